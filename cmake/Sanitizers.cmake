@@ -1,0 +1,10 @@
+# ZARVO_SANITIZER=address|undefined|thread builds everything with that sanitizer.
+set(ZARVO_SANITIZER "" CACHE STRING "Sanitizer to build with: address, undefined, thread or empty")
+if(ZARVO_SANITIZER)
+    set(_flags -fsanitize=${ZARVO_SANITIZER} -fno-omit-frame-pointer -g)
+    if(ZARVO_SANITIZER STREQUAL "undefined")
+        list(APPEND _flags -fno-sanitize-recover=undefined)
+    endif()
+    add_compile_options(${_flags})
+    add_link_options(-fsanitize=${ZARVO_SANITIZER})
+endif()

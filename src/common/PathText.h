@@ -1,0 +1,25 @@
+#pragma once
+
+#include "common/Text.h"
+
+#include <filesystem>
+
+namespace zarvo {
+
+// Paths travel through the program as wide text (list boxes, the registry,
+// the backgrounds list) and become std::filesystem::path only at the file
+// boundary. These helpers know the platform's separator: on Linux a backslash
+// is an ordinary character of a file name.
+char16_t PathSeparator();
+
+WString PathToText(const std::filesystem::path& path);
+std::filesystem::path TextToPath(WStringView text);
+
+// The text after the last separator (the whole text when there is none).
+WString FileNameOf(WStringView path);
+// The text before the last separator (empty when there is none).
+WString DirectoryOf(WStringView path);
+// The file name's text from its last "." on, the dot included; empty without a dot.
+WString ExtensionOf(WStringView path);
+
+} // namespace zarvo

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "common/Text.h"
+
+#include <filesystem>
+
+namespace zarvo {
+
+// Facts about the machine and the running program.
+class SystemInfo {
+public:
+    virtual ~SystemInfo() = default;
+
+    // The program's own executable (GetModuleFileNameW on Windows).
+    virtual std::filesystem::path ModulePath() = 0;
+    // Member of the built-in Administrators group on Windows; root on Linux.
+    virtual bool IsAdministrator() = 0;
+    // The operating system's major version as Windows reports it; 0 when unknown.
+    // Linux answers 10: its desktops know every wallpaper position.
+    virtual int OsMajorVersion() = 0;
+    // Where wallpapers live when the user has chosen none yet.
+    virtual WString DefaultBackgroundDirectory() = 0;
+};
+
+} // namespace zarvo

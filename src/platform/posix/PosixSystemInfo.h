@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/SystemInfo.h"
+
+namespace zarvo {
+
+class PosixSystemInfo : public SystemInfo {
+public:
+    std::filesystem::path ModulePath() override;
+    bool IsAdministrator() override;
+    int OsMajorVersion() override { return 10; }
+    WString DefaultBackgroundDirectory() override { return u"/usr/share/backgrounds"; }
+};
+
+} // namespace zarvo
