@@ -16,9 +16,12 @@ public:
     // Asks the running instance to bring its main window forward. False when
     // no running instance could be reached (it may still be starting).
     virtual bool BringRunningInstanceForward() = 0;
-    // Called on the user-interface thread of the first instance when another
-    // start asked it to come forward (Linux; Windows finds the window itself).
-    virtual void OnActivationRequest(std::function<void()> handler) = 0;
+    // Called in the first instance, on a thread of the guard's, when another
+    // start asks it to come forward; the handler passes the request on to the
+    // user-interface thread and answers whether a window is there to show.
+    // Until a handler is set, requests are answered with "no window yet".
+    // (Linux; on Windows the second start finds the window itself.)
+    virtual void OnActivationRequest(std::function<bool()> handler) = 0;
 };
 
 } // namespace zarvo

@@ -1,25 +1,25 @@
-#include "host/MemoryDialogWindow.h"
+#include "host/RecordDialogWindow.h"
 
-namespace zarvo::test {
+namespace zarvo {
 
-const MemoryDialogWindow::Control& MemoryDialogWindow::Find(int id) const {
+const RecordDialogWindow::Control& RecordDialogWindow::Find(int id) const {
     static const Control empty;
     const auto it = controls_.find(id);
     return it == controls_.end() ? empty : it->second;
 }
 
-WString MemoryDialogWindow::ListText(int id, int index) const {
+WString RecordDialogWindow::ListText(int id, int index) const {
     const auto& items = Find(id).items;
     return index >= 0 && index < static_cast<int>(items.size()) ? items[index] : WString();
 }
 
-void MemoryDialogWindow::ListInsert(int id, int index, WStringView text) {
+void RecordDialogWindow::ListInsert(int id, int index, WStringView text) {
     auto& items = controls_[id].items;
     const auto at = (index < 0 || index > static_cast<int>(items.size())) ? items.size() : std::size_t(index);
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), WString(text));
 }
 
-void MemoryDialogWindow::ListDelete(int id, int index) {
+void RecordDialogWindow::ListDelete(int id, int index) {
     auto& control = controls_[id];
     if (index < 0 || index >= static_cast<int>(control.items.size())) {
         return;
@@ -33,14 +33,14 @@ void MemoryDialogWindow::ListDelete(int id, int index) {
     }
 }
 
-void MemoryDialogWindow::ListReset(int id) {
+void RecordDialogWindow::ListReset(int id) {
     controls_[id].items.clear();
     controls_[id].selection = -1;
 }
 
-void MemoryDialogWindow::ListSetSelection(int id, int index) {
+void RecordDialogWindow::ListSetSelection(int id, int index) {
     auto& control = controls_[id];
     control.selection = (index >= 0 && index < static_cast<int>(control.items.size())) ? index : -1;
 }
 
-} // namespace zarvo::test
+} // namespace zarvo

@@ -5,10 +5,11 @@
 #include <map>
 #include <vector>
 
-namespace zarvo::test {
+namespace zarvo {
 
-// The test host's dialog: every control is a plain record, created on first use.
-class MemoryDialogWindow : public DialogWindow {
+// A dialog whose controls are plain records, created on first use: the test
+// host's dialogs, and the window of runs without a display.
+class RecordDialogWindow : public DialogWindow {
 public:
     struct Control {
         WString text;
@@ -44,4 +45,4 @@ private:
     std::map<int, Control> controls_;
 };
 
-} // namespace zarvo::test
+} // namespace zarvo

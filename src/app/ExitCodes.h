@@ -1,0 +1,12 @@
+#pragma once
+
+namespace zarvo::exitcode {
+
+constexpr int AnotherInstanceRuns = 0;
+constexpr int DialogNotCreated = 0;
+constexpr int SettingsUnwritable = 0;
+constexpr int ClosedByOk = 1;
+constexpr int ClosedByCancel = 2;
+constexpr int SettingsCleared = 2;
+
+} // namespace zarvo::exitcode

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "common/Text.h"
+
+#include <cstdint>
+
+namespace zarvo {
+
+// Where the program keeps its state in the current user's registry.
+namespace keys {
+inline constexpr char16_t Software[] = u"Software";
+inline constexpr char16_t ProgramName[] = u"Zarvo Desktop";
+inline constexpr char16_t Settings[] = u"Software\\Zarvo Desktop";
+inline constexpr char16_t DirsName[] = u"Dirs";
+inline constexpr char16_t Dirs[] = u"Software\\Zarvo Desktop\\Dirs";
+inline constexpr char16_t Run[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr char16_t RunValue[] = u"Zarvo Desktop";
+inline constexpr char16_t DefaultText[] = u"(Default)";
+
+inline constexpr char16_t SubDir[] = u"SubDir";
+inline constexpr char16_t Loading[] = u"Loading";
+inline constexpr char16_t Sort[] = u"Sort";
+inline constexpr char16_t Position[] = u"Position";
+inline constexpr char16_t Minutes[] = u"Minutes";
+inline constexpr char16_t Hours[] = u"Hours";
+inline constexpr char16_t Version[] = u"Version";
+inline constexpr char16_t Count[] = u"Count";
+} // namespace keys
+
+inline constexpr std::uint32_t SettingsLayoutVersion = 0x00012300;
+
+// Message texts shared by several commands.
+namespace texts {
+inline constexpr char16_t Caption[] = u"Zarvo Desktop";
+inline constexpr char16_t SettingsWriteFailed[] =
+    u"Fatal error setting cannot be save to your registry!\nPlease close the program and try again.";
+} // namespace texts
+
+} // namespace zarvo

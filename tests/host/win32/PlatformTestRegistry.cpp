@@ -1,0 +1,14 @@
+#include "host/TestRegistry.h"
+#include "platform/PlatformFactory.h"
+
+namespace zarvo::test {
+
+std::unique_ptr<Registry> MakePlatformTestRegistry(const TempDir&) {
+    return CreateUserRegistry();
+}
+
+std::filesystem::path TestRegistry::HiveFile() const {
+    return {};
+}
+
+} // namespace zarvo::test
