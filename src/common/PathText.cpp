@@ -4,23 +4,38 @@
 
 namespace zarvo {
 
-char16_t PathSeparator() { return static_cast<char16_t>(std::filesystem::path::preferred_separator); }
+char16_t PathSeparator() {
+    return static_cast<char16_t>(std::filesystem::path::preferred_separator);
+}
 
-WString PathToText(const std::filesystem::path& path) {
-    if constexpr (std::is_same_v<std::filesystem::path::value_type, char>) {
-        return FromUtf8(path.native());
+namespace {
+
+// Templates, so that only the branch of this platform's character type is compiled:
+// a discarded if-constexpr branch outside a template must still be valid code.
+template <typename Char> WString NativeToText(const std::basic_string<Char>& native) {
+    if constexpr (std::is_same_v<Char, char>) {
+        return FromUtf8(native);
     } else {
-        const auto& native = path.native();
         return WString(native.begin(), native.end());
     }
 }
 
-std::filesystem::path TextToPath(WStringView text) {
-    if constexpr (std::is_same_v<std::filesystem::path::value_type, char>) {
+template <typename Char> std::filesystem::path TextToNative(WStringView text) {
+    if constexpr (std::is_same_v<Char, char>) {
         return std::filesystem::path(ToUtf8(text));
     } else {
-        return std::filesystem::path(std::wstring(text.begin(), text.end()));
+        return std::filesystem::path(std::basic_string<Char>(text.begin(), text.end()));
     }
+}
+
+} // namespace
+
+WString PathToText(const std::filesystem::path& path) {
+    return NativeToText(path.native());
+}
+
+std::filesystem::path TextToPath(WStringView text) {
+    return TextToNative<std::filesystem::path::value_type>(text);
 }
 
 WString FileNameOf(WStringView path) {

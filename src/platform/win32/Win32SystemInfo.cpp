@@ -1,0 +1,81 @@
+#include "platform/win32/Win32SystemInfo.h"
+
+#include "platform/PlatformFactory.h"
+#include "platform/win32/WinText.h"
+
+#include <windows.h>
+
+namespace zarvo {
+
+std::filesystem::path Win32SystemInfo::ModulePath() {
+    // A path longer than MAX_PATH is possible with long-path support; grow until it fits.
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return std::filesystem::path(buffer);
+        }
+        if (buffer.size() >= 32768) {
+            return {};
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool Win32SystemInfo::IsAdministrator() {
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr;
+    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                  0, &administrators)) {
+        return false;
+    }
+    BOOL member = FALSE;
+    // No token: the caller's own. A non-elevated administrator under user account
+    // control counts as a non-member, which is what the program needs to know.
+    const bool answered = CheckTokenMembership(nullptr, administrators, &member) != FALSE;
+    FreeSid(administrators);
+    return answered && member != FALSE;
+}
+
+int Win32SystemInfo::OsMajorVersion() {
+    OSVERSIONINFOEXW extended = {};
+    extended.dwOSVersionInfoSize = sizeof(extended);
+    if (GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&extended))) {
+        return static_cast<int>(extended.dwMajorVersion);
+    }
+    OSVERSIONINFOW basic = {};
+    basic.dwOSVersionInfoSize = sizeof(basic);
+    if (GetVersionExW(&basic)) {
+        return static_cast<int>(basic.dwMajorVersion);
+    }
+    return 0;
+}
+
+WString Win32SystemInfo::DefaultBackgroundDirectory() {
+    static constexpr wchar_t variable[] = L"%systemroot%";
+    std::wstring expanded(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD needed = ExpandEnvironmentStringsW(variable, expanded.data(), static_cast<DWORD>(expanded.size()));
+        if (needed == 0) {
+            // Expansion itself failed: keep the text as an unset variable would leave it.
+            expanded = variable;
+            break;
+        }
+        if (needed <= expanded.size()) {
+            expanded.resize(needed - 1); // the count includes the terminator
+            break;
+        }
+        expanded.resize(needed);
+    }
+    return FromWide(expanded) + u"\\Web\\Wallpaper";
+}
+
+std::unique_ptr<SystemInfo> CreateSystemInfo() {
+    return std::make_unique<Win32SystemInfo>();
+}
+
+} // namespace zarvo
