@@ -1,0 +1,59 @@
+#include "export/ExportCommand.h"
+
+#include "export/RegExportWriter.h"
+#include "platform/UserInterface.h"
+#include "settings/RegistryKey.h"
+
+namespace zarvo {
+
+namespace {
+
+constexpr char16_t Caption[] = u"Zarvo Desktop";
+constexpr char16_t SettingsKey[] = u"Software\\Zarvo Desktop";
+constexpr char16_t RunKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr char16_t RunValue[] = u"Zarvo Desktop";
+constexpr char16_t Header[] = u"Windows Registry Editor Version 5.00\n;;Registry Settings by Zarvo Desktop v1.23\n";
+constexpr char16_t AppendHeader[] = u"Windows Registry Editor Version 5.00\n\n";
+
+} // namespace
+
+void ExportCommand::Run(DialogWindow* owner, bool runOnLogin) {
+    // Held open for the whole export, as the settings key the user sees.
+    RegistryKey settings(registry_);
+    if (settings.Open(hkey::CurrentUser, SettingsKey, access::Read | access::Write) != regerr::Success) {
+        ui_.ShowMessage(owner, u"Please save your options first.", Caption, mb::IconWarning);
+        return;
+    }
+
+    SaveFileRequest request;
+    request.filterName = u"Registration Files (*.reg)";
+    request.filterPattern = u"*.reg";
+    request.defaultExtension = u"reg";
+    request.initialName = u"ZarvoDesktop";
+    request.overwritePrompt = true;
+    const auto path = ui_.AskSaveFile(owner, request);
+    if (!path) {
+        return;
+    }
+
+    // Both parts of the file share one form, chosen before the first byte.
+    RegExportWriter writer(registry_, ui_);
+    RegFileForm form = writer.FormForKeyTree(hkey::CurrentUser, SettingsKey);
+    if (runOnLogin && writer.FormForSingleValue(hkey::CurrentUser, RunKey, RunValue) == RegFileForm::Utf16) {
+        form = RegFileForm::Utf16;
+    }
+    writer.SetForm(form);
+
+    bool exported = writer.WriteKeyTree(hkey::CurrentUser, SettingsKey, *path, false, Header);
+    if (exported && runOnLogin) {
+        exported = writer.WriteSingleValue(hkey::CurrentUser, RunKey, RunValue, *path, true, AppendHeader);
+    }
+    if (exported) {
+        ui_.ShowMessage(owner, u"Settings exported successfully!", Caption, mb::IconInformation);
+    } else {
+        ui_.ShowMessage(owner, u"Error while exporting the settings!", Caption, mb::IconError);
+    }
+    settings.Close();
+}
+
+} // namespace zarvo
