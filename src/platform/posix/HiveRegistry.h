@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/Registry.h"
+#include "platform/posix/AutostartMirror.h"
+#include "platform/posix/HiveTree.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace zarvo {
+
+// The current user's registry on Linux: one hive file in the regedit text
+// form. Every change is on disk when the call returns, and two processes of
+// one user can share the hive: each change runs under a file lock on a hive
+// read afresh when another process has replaced it.
+class HiveRegistry : public Registry {
+public:
+    // With an autostart folder, the program's Run value is mirrored there as
+    // a desktop entry.
+    explicit HiveRegistry(std::filesystem::path hiveFile, std::filesystem::path autostartDir = {});
+
+    // $XDG_CONFIG_HOME/zarvo-desktop/registry.reg (~/.config when unset).
+    static std::filesystem::path DefaultHivePath();
+    static std::filesystem::path DefaultAutostartDir();
+
+    // Where a hive that could not be read was put aside, once, so that the
+    // program can tell the user.
+    std::optional<std::filesystem::path> TakeKeptAsideFile();
+
+    // How often the hive was read from disk; a hive that did not change is
+    // not read again.
+    std::uint64_t LoadCount() const;
+
+    long Open(RegKey parent, WStringView path, std::uint32_t access, RegKey* key) override;
+    long Create(RegKey parent, WStringView path, std::uint32_t access, RegKey* key) override;
+    long Close(RegKey key) override;
+    long QueryValue(RegKey key, WStringView name, std::uint32_t* type, std::vector<std::uint8_t>* data) override;
+    long SetValue(RegKey key, WStringView name, std::uint32_t type, const std::vector<std::uint8_t>& data) override;
+    long DeleteValue(RegKey key, WStringView name) override;
+    long DeleteKey(RegKey parent, WStringView name) override;
+    long EnumKey(RegKey key, std::uint32_t index, WString* name) override;
+    long EnumValue(RegKey key, std::uint32_t index, RegValue* value) override;
+    long QueryInfo(RegKey key, RegKeyInfo* info) override;
+
+private:
+    struct Handle {
+        WString root;
+        std::vector<WString> path;
+        std::uint32_t access = 0;
+        bool deleted = false;
+    };
+
+    struct FileStamp {
+        bool exists = false;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedNs = 0;
+        std::int64_t changedNs = 0;
+        std::uint64_t generation = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+
+    FileStamp CurrentStamp() const;
+    long Refresh(bool lockHeld);
+    long Load(bool lockHeld);
+    long KeepAside();
+    long Mutate(const std::function<long(HiveTree&)>& change);
+
+    long Resolve(RegKey key, Handle* handle) const;
+    // The key a handle names in the current tree; nothing when it is gone.
+    const HiveKey* Lookup(const Handle& handle) const;
+    RegKey AddHandle(Handle handle);
+    long OpenOrCreate(RegKey parent, WStringView path, std::uint32_t access, RegKey* key, bool create);
+
+    std::filesystem::path hiveFile_;
+    std::filesystem::path lockFile_;
+    std::optional<AutostartMirror> mirror_;
+
+    mutable std::mutex mutex_;
+    HiveTree tree_;
+    bool loaded_ = false;
+    FileStamp stamp_;
+    std::uint64_t loadCount_ = 0;
+    std::optional<std::filesystem::path> keptAside_;
+    std::map<RegKey, Handle> handles_;
+    RegKey nextHandle_ = 0x1000;
+};
+
+} // namespace zarvo

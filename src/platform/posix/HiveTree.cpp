@@ -1,0 +1,158 @@
+#include "platform/posix/HiveTree.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace zarvo {
+
+namespace {
+
+struct RootEntry {
+    RegKey handle;
+    const char16_t* name;
+};
+
+constexpr std::array<RootEntry, 9> kRoots = {{
+    {hkey::ClassesRoot, u"HKEY_CLASSES_ROOT"},
+    {hkey::CurrentUser, u"HKEY_CURRENT_USER"},
+    {hkey::LocalMachine, u"HKEY_LOCAL_MACHINE"},
+    {hkey::Users, u"HKEY_USERS"},
+    {hkey::PerformanceData, u"HKEY_PERFORMANCE_DATA"},
+    {hkey::CurrentConfig, u"HKEY_CURRENT_CONFIG"},
+    {hkey::DynData, u"HKEY_DYN_DATA"},
+    {hkey::PerformanceText, u"HKEY_PERFORMANCE_TEXT"},
+    {hkey::PerformanceNlsText, u"HKEY_PERFORMANCE_NLSTEXT"},
+}};
+
+template <typename Key> auto* FindChildIn(Key& key, WStringView childName) {
+    auto it = std::find_if(key.children.begin(), key.children.end(),
+                           [&](const HiveKey& child) { return EqualsNoCase(child.name, childName); });
+    return it == key.children.end() ? nullptr : &*it;
+}
+
+template <typename Key> auto* FindValueIn(Key& key, WStringView valueName) {
+    auto it = std::find_if(key.values.begin(), key.values.end(),
+                           [&](const RegValue& value) { return EqualsNoCase(value.name, valueName); });
+    return it == key.values.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+HiveKey* HiveKey::FindChild(WStringView childName) {
+    return FindChildIn(*this, childName);
+}
+const HiveKey* HiveKey::FindChild(WStringView childName) const {
+    return FindChildIn(*this, childName);
+}
+RegValue* HiveKey::FindValue(WStringView valueName) {
+    return FindValueIn(*this, valueName);
+}
+const RegValue* HiveKey::FindValue(WStringView valueName) const {
+    return FindValueIn(*this, valueName);
+}
+
+HiveKey& HiveKey::ChildOrAdd(WStringView childName) {
+    if (HiveKey* found = FindChild(childName)) {
+        return *found;
+    }
+    children.push_back(HiveKey{WString(childName), {}, {}});
+    return children.back();
+}
+
+void HiveKey::SetValue(WStringView valueName, std::uint32_t type, std::vector<std::uint8_t> data) {
+    // Replacing keeps the stored name's case and the value's place, as Windows does.
+    if (RegValue* found = FindValue(valueName)) {
+        found->type = type;
+        found->data = std::move(data);
+        return;
+    }
+    values.push_back(RegValue{WString(valueName), type, std::move(data)});
+}
+
+bool HiveKey::RemoveValue(WStringView valueName) {
+    auto it = std::find_if(values.begin(), values.end(),
+                           [&](const RegValue& value) { return EqualsNoCase(value.name, valueName); });
+    if (it == values.end()) {
+        return false;
+    }
+    values.erase(it);
+    return true;
+}
+
+bool HiveKey::RemoveChild(WStringView childName) {
+    auto it = std::find_if(children.begin(), children.end(),
+                           [&](const HiveKey& child) { return EqualsNoCase(child.name, childName); });
+    if (it == children.end()) {
+        return false;
+    }
+    children.erase(it);
+    return true;
+}
+
+bool HiveKey::operator==(const HiveKey& other) const {
+    if (name != other.name || values.size() != other.values.size() || children != other.children) {
+        return false;
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const RegValue& a = values[i];
+        const RegValue& b = other.values[i];
+        if (a.name != b.name || a.type != b.type || a.data != b.data) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<WString> HiveTree::RootName(RegKey root) {
+    for (const auto& entry : kRoots) {
+        if (entry.handle == root) {
+            return WString(entry.name);
+        }
+    }
+    return std::nullopt;
+}
+
+bool HiveTree::IsRootName(WStringView name) {
+    return std::any_of(kRoots.begin(), kRoots.end(), [&](const RootEntry& entry) { return entry.name == name; });
+}
+
+HiveTree HiveTree::Fresh() {
+    HiveTree tree;
+    tree.FindOrCreate(u"HKEY_CURRENT_USER", {u"Software", u"Microsoft", u"Windows", u"CurrentVersion", u"Run"});
+    return tree;
+}
+
+HiveKey* HiveTree::Find(WStringView rootName, const std::vector<WString>& path) {
+    return const_cast<HiveKey*>(std::as_const(*this).Find(rootName, path));
+}
+
+const HiveKey* HiveTree::Find(WStringView rootName, const std::vector<WString>& path) const {
+    auto it = std::find_if(roots_.begin(), roots_.end(), [&](const HiveKey& root) { return root.name == rootName; });
+    if (it == roots_.end()) {
+        return nullptr;
+    }
+    const HiveKey* key = &*it;
+    for (const WString& component : path) {
+        key = key->FindChild(component);
+        if (key == nullptr) {
+            return nullptr;
+        }
+    }
+    return key;
+}
+
+HiveKey& HiveTree::FindOrCreate(WStringView rootName, const std::vector<WString>& path) {
+    auto it = std::find_if(roots_.begin(), roots_.end(), [&](const HiveKey& root) { return root.name == rootName; });
+    if (it == roots_.end()) {
+        roots_.push_back(HiveKey{WString(rootName), {}, {}});
+        it = std::prev(roots_.end());
+    }
+    HiveKey* key = &*it;
+    for (const WString& component : path) {
+        key = &key->ChildOrAdd(component);
+    }
+    return *key;
+}
+
+} // namespace zarvo
