@@ -1,4 +1,4 @@
-#include "host/RecordDialogWindow.h"
+#include "ui/RecordDialogWindow.h"
 
 namespace zarvo {
 
