@@ -4,6 +4,7 @@
 #include "host/TempDir.h"
 
 #include <atomic>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace zarvo::test {
@@ -45,7 +46,7 @@ TEST(PosixInstanceGuard, SocketLeftByACrashedInstanceIsTakenOver) {
         ASSERT_TRUE(crashed.Acquire());
     }
     // A crash leaves the file without a listener behind.
-    std::filesystem::copy_file("/dev/null", socket, std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(socket).put('x');
     PosixInstanceGuard next(socket);
     EXPECT_TRUE(next.Acquire());
     PosixInstanceGuard another(socket);
