@@ -1,0 +1,53 @@
+#pragma once
+
+#include "common/Text.h"
+#include "engine/OldWallpaperRecord.h"
+#include "engine/WallpaperPosition.h"
+
+#include <cstdint>
+#include <mutex>
+
+namespace zarvo {
+
+class Desktop;
+class DialogWindow;
+class FileOps;
+class SystemInfo;
+class UserInterface;
+
+// Every wallpaper change of the program goes through here, from the
+// user-interface thread and from the workers alike.
+class WallpaperApplier {
+public:
+    WallpaperApplier(Desktop& desktop, UserInterface& ui, SystemInfo& system, FileOps& files);
+
+    // True when the desktop took the image. Tells the user why not otherwise.
+    // Safe to call from several threads at once.
+    bool ApplyWallpaper(WStringView path, WallpaperPosition position);
+    // The wallpaper in place now; path is empty and style unchanged when the
+    // desktop cannot tell.
+    void GetCurrentWallpaper(WString* path, std::uint32_t* style);
+
+    // Records the wallpaper in place and, for a user who is not an
+    // administrator, keeps a hidden copy of its file beside it.
+    void SaveOldWallpaper(OldWallpaperRecord& record);
+    // Puts the recorded wallpaper back; with ask, only when the user says Yes
+    // to a question owned by owner.
+    void RestoreOldWallpaper(OldWallpaperRecord& record, bool ask, DialogWindow* owner);
+    // Removes the saved copy at exit.
+    void DeleteSavedCopy(const OldWallpaperRecord& record);
+
+private:
+    bool HasSeparateCopy(const OldWallpaperRecord& record) const;
+    // Copies source over target without ever opening target for writing: a
+    // link planted at target is replaced, not followed.
+    bool ReplaceByCopy(WStringView source, WStringView target);
+
+    Desktop& desktop_;
+    UserInterface& ui_;
+    SystemInfo& system_;
+    FileOps& files_;
+    std::mutex applyMutex_;
+};
+
+} // namespace zarvo

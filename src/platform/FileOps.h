@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+namespace zarvo {
+
+// File facilities the standard library does not offer portably.
+class FileOps {
+public:
+    virtual ~FileOps() = default;
+
+    // Marks a file hidden and system, or clears both (Windows attributes; Linux
+    // has none and succeeds without doing anything).
+    virtual bool SetHiddenSystem(const std::filesystem::path& file, bool hidden) = 0;
+    // Copies source into a file that must not exist yet: an existing file or a
+    // link at target makes it fail, so the copy never writes through a link.
+    // The new file gets the source's permissions; a failed copy leaves no file.
+    virtual bool CopyToNewFile(const std::filesystem::path& source, const std::filesystem::path& target) = 0;
+};
+
+std::unique_ptr<FileOps> CreateFileOps();
+
+} // namespace zarvo

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+namespace zarvo {
+
+// Which wallpaper back end serves the session we run in.
+enum class DesktopKind { None, Gnome, Cinnamon, Mate, Plasma, Xfce, Sway, X11Root };
+
+class DesktopChooser {
+public:
+    // lookup answers an environment variable, or null when it is not set.
+    using Lookup = std::function<const char*(const char*)>;
+
+    // XDG_CURRENT_DESKTOP first (a list separated by ":"), then
+    // DESKTOP_SESSION, then a sway socket; any other X11 display gets the root
+    // window; a Wayland session we do not know gets nothing.
+    static DesktopKind Choose(const Lookup& lookup);
+};
+
+} // namespace zarvo

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/Desktop.h"
+
+#include <string>
+
+namespace zarvo {
+
+// KDE Plasma: a script run by plasmashell (evaluateScript over D-Bus) sets the
+// image and fill mode of every desktop.
+class PlasmaDesktop : public Desktop {
+public:
+    bool SetWallpaper(const std::filesystem::path& image, int position) override;
+    bool GetWallpaper(WString* path, std::uint32_t* style) override;
+
+    // The image plugin's FillMode for a position, and back.
+    static int FillModeOf(int position);
+    static int PositionOf(int fillMode);
+    static std::string SetScript(const std::string& imageUri, int fillMode);
+};
+
+} // namespace zarvo
