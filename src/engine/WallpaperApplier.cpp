@@ -40,10 +40,14 @@ WallpaperApplier::WallpaperApplier(Desktop& desktop, UserInterface& ui, SystemIn
     : desktop_(desktop), ui_(ui), system_(system), files_(files) {}
 
 bool WallpaperApplier::ApplyWallpaper(WStringView path, WallpaperPosition position) {
+    return ApplyWallpaper(path, position, ui_);
+}
+
+bool WallpaperApplier::ApplyWallpaper(WStringView path, WallpaperPosition position, UserInterface& boxes) {
     const std::filesystem::path file = TextToPath(path);
     std::error_code error;
     if (path.empty() || !std::filesystem::exists(file, error)) {
-        ui_.ShowMessage(nullptr, kFileNotFound, kCaption, mb::IconError);
+        boxes.ShowMessage(nullptr, kFileNotFound, kCaption, mb::IconError);
         return false;
     }
     bool taken;
@@ -55,7 +59,7 @@ bool WallpaperApplier::ApplyWallpaper(WStringView path, WallpaperPosition positi
         taken = desktop_.SetWallpaper(file, position);
     }
     if (!taken) {
-        ui_.ShowMessage(nullptr, kRefused, kCaption, mb::IconError);
+        boxes.ShowMessage(nullptr, kRefused, kCaption, mb::IconError);
         return false;
     }
     return true;

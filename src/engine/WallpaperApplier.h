@@ -24,6 +24,9 @@ public:
     // True when the desktop took the image. Tells the user why not otherwise.
     // Safe to call from several threads at once.
     bool ApplyWallpaper(WStringView path, WallpaperPosition position);
+    // The same, with its message boxes shown through boxes: a worker thread
+    // passes one that shows them on the user-interface thread.
+    bool ApplyWallpaper(WStringView path, WallpaperPosition position, UserInterface& boxes);
     // The wallpaper in place now; path is empty and style unchanged when the
     // desktop cannot tell.
     void GetCurrentWallpaper(WString* path, std::uint32_t* style);
