@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/DirectoryReader.h"
+
+namespace zarvo {
+
+// FindFirstFileExW / FindNextFileW in the order the file system returns the
+// names (alphabetical without regard to case on NTFS, slot order on FAT).
+class Win32DirectoryReader : public DirectoryReader {
+public:
+    std::unique_ptr<Listing> Open(const String& directoryWithSeparator) override;
+};
+
+} // namespace zarvo
