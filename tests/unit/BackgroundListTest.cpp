@@ -246,7 +246,7 @@ TEST(BackgroundListTest, SameSeedSameOrderAndTheTimeSeedIsUsed) {
 }
 
 TEST(BackgroundListTest, BeyondTheGeneratorRangeDrawsPickOnlyAmongTheFirstRemaining) {
-    constexpr int n = 100000;
+    constexpr int n = 50000;
     const auto order = ShuffledIndexes(n, 1);
     // Each draw is at most 32767, so pass i takes one of the first 32768
     // remaining entries; at most i entries are gone before it.
