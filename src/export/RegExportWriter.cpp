@@ -77,11 +77,14 @@ void AppendHex(WString& out, std::uint32_t value, int digits) {
     out += part;
 }
 
+// 22 bytes on the first line, 21 on each further one. No continuation follows
+// the last byte: a registry editor drops a value whose continuation line is
+// empty, and the value after it too.
 void AppendByteList(WString& out, const std::uint8_t* data, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         AppendHex(out, data[i], 2);
         out.push_back(u',');
-        if (i != 0 && i % 21 == 0) {
+        if (i != 0 && i % 21 == 0 && i + 1 < count) {
             out += u"\\\n";
         }
     }

@@ -92,10 +92,11 @@ TEST(RegExportWriterFormat, DataTextOfEachType) {
         {"requirements list in hexadecimal", regtype::ResourceRequirementsList, {0x0a}, u"hex(a):0a,\n", true},
         {"qword", regtype::Qword, {1, 2, 3, 4, 5, 6, 7, 8}, u"hex(b):01,02,03,04,05,06,07,08,\n", true},
         {"type 16", 16, {0x10}, u"hex(10):10,\n", true},
-        {"22 bytes end in a backslash and an empty line", regtype::Binary, Sequence(22),
-         u"hex:" + Groups(0, 22) + u"\\\n\n", true},
+        {"22 bytes fill one line", regtype::Binary, Sequence(22), u"hex:" + Groups(0, 22) + u"\n", true},
         {"23 bytes put one on the second line", regtype::Binary, Sequence(23),
          u"hex:" + Groups(0, 22) + u"\\\n" + Groups(22, 23) + u"\n", true},
+        {"43 bytes fill two lines", regtype::Binary, Sequence(43),
+         u"hex:" + Groups(0, 22) + u"\\\n" + Groups(22, 43) + u"\n", true},
         {"44 bytes carry 21 on the second line", regtype::Binary, Sequence(44),
          u"hex:" + Groups(0, 22) + u"\\\n" + Groups(22, 43) + u"\\\n" + Groups(43, 44) + u"\n", true},
     };
@@ -216,8 +217,7 @@ TEST_F(RegExportWriterTest, TreeWithTextBeyondAsciiInTheUtf16Form) {
                         u"\r\n"
                         u"[HKEY_CURRENT_USER\\Software\\Zarvo Desktop\\Dirs]\r\n"
                         u"\"0\"=\"C:\\\\\u0424\u043e\u0442\u043e\\\\caf\u00e9\"\r\n"
-                        u"\"1\"=hex(1):74,00,77,00,6f,00,0d,00,0a,00,6c,00,69,00,6e,00,65,00,73,00,00,00,\\\r\n"
-                        u"\r\n"));
+                        u"\"1\"=hex(1):74,00,77,00,6f,00,0d,00,0a,00,6c,00,69,00,6e,00,65,00,73,00,00,00,\r\n"));
 }
 
 TEST_F(RegExportWriterTest, WhatDecidesTheForm) {

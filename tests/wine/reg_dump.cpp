@@ -1,7 +1,8 @@
 // Prints every value below a key of HKEY_CURRENT_USER, one line each, so that
 // what Wine's registry holds after an import can be compared with what was
 // exported: "<key path>|<name>|<type>|<data bytes in hex>", key path and name
-// in UTF-8 and relative to the start key, sorted by the caller.
+// in UTF-8, and a line "<key path>|" for each key. An argument "KEY|NAME"
+// prints that one value alone. The caller sorts the lines.
 #include <windows.h>
 
 #include <cstdio>
@@ -16,8 +17,8 @@ std::string Utf8(const std::wstring& text) {
     if (text.empty()) {
         return {};
     }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
@@ -37,6 +38,29 @@ std::string Field(const std::wstring& text) {
         }
     }
     return out;
+}
+
+int DumpValue(const std::wstring& path, const std::wstring& name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        std::printf("cannot open %s\n", Field(path).c_str());
+        return 1;
+    }
+    DWORD type = 0;
+    std::vector<BYTE> data(1 << 20);
+    DWORD size = static_cast<DWORD>(data.size());
+    const LONG result = RegQueryValueExW(key, name.c_str(), nullptr, &type, data.data(), &size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS) {
+        std::printf("no value %s in %s\n", Field(name).c_str(), Field(path).c_str());
+        return 1;
+    }
+    std::printf("%s|%s|%lu|", Field(path).c_str(), Field(name).c_str(), type);
+    for (DWORD i = 0; i < size; ++i) {
+        std::printf("%02x", data[i]);
+    }
+    std::printf("\n");
+    return 0;
 }
 
 int Dump(HKEY parent, const std::wstring& path, const std::wstring& relative) {
@@ -85,7 +109,10 @@ int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     int failures = 0;
     for (int i = 1; i < argc; ++i) {
-        failures += Dump(HKEY_CURRENT_USER, argv[i], argv[i]);
+        const std::wstring arg = argv[i];
+        const auto bar = arg.find(L'|');
+        failures += bar == std::wstring::npos ? Dump(HKEY_CURRENT_USER, arg, arg)
+                                              : DumpValue(arg.substr(0, bar), arg.substr(bar + 1));
     }
     return failures == 0 ? 0 : 1;
 }
