@@ -1,0 +1,229 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace zarvo::desktoptest {
+
+// A folder of its own for one test, removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zarvo-wall-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~TempDir() {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnv {
+public:
+    ~ScopedEnv() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+    void Set(const std::string& name, const std::string& value) {
+        Save(name);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    void Unset(const std::string& name) {
+        Save(name);
+        ::unsetenv(name.c_str());
+    }
+
+private:
+    void Save(const std::string& name) {
+        if (saved_.count(name) == 0) {
+            const char* value = std::getenv(name.c_str());
+            saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
+        }
+    }
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+inline void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+inline std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// pixels: rows from the top, 0xRRGGBB.
+struct Picture {
+    int width;
+    int height;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+
+// A picture of solid blocks: colors[row][column], each block size x size pixels.
+inline Picture Blocks(const std::vector<std::vector<std::uint32_t>>& colors, int size) {
+    Picture picture{static_cast<int>(colors[0].size()) * size, static_cast<int>(colors.size()) * size, {}};
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            picture.pixels.push_back(colors[static_cast<size_t>(y / size)][static_cast<size_t>(x / size)]);
+        }
+    }
+    return picture;
+}
+
+// A 24-bit bottom-up Windows bitmap.
+inline std::string BmpBytes(const Picture& picture) {
+    const int stride = (picture.width * 3 + 3) / 4 * 4;
+    const int dataSize = stride * picture.height;
+    std::string out;
+    auto u16 = [&](std::uint32_t v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>((v >> 8) & 0xFF);
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    out += "BM";
+    u32(static_cast<std::uint32_t>(54 + dataSize));
+    u32(0);
+    u32(54);
+    u32(40);
+    u32(static_cast<std::uint32_t>(picture.width));
+    u32(static_cast<std::uint32_t>(picture.height));
+    u16(1);
+    u16(24);
+    u32(0);
+    u32(static_cast<std::uint32_t>(dataSize));
+    u32(2835);
+    u32(2835);
+    u32(0);
+    u32(0);
+    for (int y = picture.height - 1; y >= 0; --y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint32_t c = picture.At(x, y);
+            out += static_cast<char>(c & 0xFF);
+            out += static_cast<char>((c >> 8) & 0xFF);
+            out += static_cast<char>((c >> 16) & 0xFF);
+        }
+        out.append(static_cast<size_t>(stride - picture.width * 3), '\0');
+    }
+    return out;
+}
+
+// A baseline JPEG at quality 100 made with libjpeg.
+inline std::string JpegBytes(const Picture& picture) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(picture.width);
+    info.image_height = static_cast<JDIMENSION>(picture.height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(picture.width) * 3);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint32_t c = picture.At(x, y);
+            row[static_cast<size_t>(x) * 3] = static_cast<unsigned char>(c >> 16);
+            row[static_cast<size_t>(x) * 3 + 1] = static_cast<unsigned char>(c >> 8);
+            row[static_cast<size_t>(x) * 3 + 2] = static_cast<unsigned char>(c);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string out(reinterpret_cast<char*>(buffer), size);
+    std::free(buffer);
+    return out;
+}
+
+// Points PATH at a folder where each named program is the recording stand-in,
+// which appends its arguments to a log and answers from reply files.
+class StandInPrograms {
+public:
+    StandInPrograms(const std::filesystem::path& root, const std::vector<std::string>& programs) : root_(root) {
+        std::filesystem::create_directories(root_ / "bin");
+        std::filesystem::create_directories(root_ / "replies");
+        for (const auto& program : programs) {
+            std::filesystem::create_symlink(std::filesystem::path(ZARVO_TOOLS_DIR) / "desktop_stand_in",
+                                            root_ / "bin" / program);
+        }
+        env_.Set("PATH", (root_ / "bin").string());
+        env_.Set("ZARVO_STAND_IN_LOG", (root_ / "log").string());
+        env_.Set("ZARVO_STAND_IN_REPLIES", (root_ / "replies").string());
+        env_.Unset("ZARVO_STAND_IN_EXIT");
+    }
+    // The answer to a call whose last argument is lastArgument.
+    void Reply(const std::string& program, const std::string& lastArgument, const std::string& text) {
+        WriteFile(root_ / "replies" / ReplyName(program, lastArgument), text);
+    }
+    void FailWith(int exitCode) { env_.Set("ZARVO_STAND_IN_EXIT", std::to_string(exitCode)); }
+    // Every call so far, each as its argument vector (program name first).
+    std::vector<std::vector<std::string>> Calls() const {
+        std::vector<std::vector<std::string>> calls;
+        const std::string log = ReadFile(root_ / "log");
+        std::vector<std::string> call;
+        std::string arg;
+        for (const char c : log) {
+            if (c == '\0') {
+                call.push_back(arg);
+                arg.clear();
+            } else if (c == '\x1e' && arg.empty()) {
+                calls.push_back(call);
+                call.clear();
+            } else {
+                arg += c;
+            }
+        }
+        return calls;
+    }
+    // An empty lastArgument answers every call of the program that has no reply of its own.
+    static std::string ReplyName(const std::string& program, const std::string& lastArgument) {
+        std::string name = lastArgument.empty() ? program : program + "@" + lastArgument;
+        for (char& c : name) {
+            if (c == '/') {
+                c = '_';
+            }
+        }
+        return name;
+    }
+
+private:
+    std::filesystem::path root_;
+    ScopedEnv env_;
+};
+
+} // namespace zarvo::desktoptest

@@ -1,0 +1,212 @@
+#include "platform/posix/X11RootDesktop.h"
+
+#include "common/PathText.h"
+#include "unit/posix/DesktopTestSupport.h"
+#include "unit/posix/X11TestDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zarvo {
+namespace {
+
+using namespace desktoptest;
+
+// A private Xvfb of 320 x 240; it picks a free display number itself and
+// writes it to us once it accepts connections.
+class Xvfb {
+public:
+    Xvfb() {
+        int ends[2];
+        if (::pipe(ends) != 0) {
+            return;
+        }
+        const std::string fd = std::to_string(ends[1]);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ends[0]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ends[1]);
+        std::string number;
+        char c;
+        while (::read(ends[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        ::close(ends[0]);
+        if (!number.empty()) {
+            name_ = ":" + number;
+        }
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+bool HaveXvfb() {
+    return std::system("command -v Xvfb >/dev/null 2>&1") == 0;
+}
+
+class X11RootDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveXvfb()) {
+            GTEST_SKIP() << "Xvfb is not installed";
+        }
+        xvfb_ = std::make_unique<Xvfb>();
+        ASSERT_FALSE(xvfb_->name().empty());
+        x_ = std::make_unique<X11TestDisplay>(xvfb_->name());
+        ASSERT_TRUE(x_->IsOpen());
+    }
+
+    X11RootDesktop MakeDesktop() { return X11RootDesktop(xvfb_->name(), WallpaperStateFile(dir_.path() / "state")); }
+
+    // The root window as a picture, to look at single pixels.
+    Picture Root() {
+        Picture picture{0, 0, {}};
+        picture.pixels = x_->RootPixels(&picture.width, &picture.height);
+        return picture;
+    }
+
+    TempDir dir_;
+    std::unique_ptr<Xvfb> xvfb_;
+    std::unique_ptr<X11TestDisplay> x_;
+};
+
+constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
+
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A 2 x 2 block picture of 8-pixel blocks, as BMP and as JPEG (which may shift
+// colours a little).
+struct Format {
+    const char* name;
+    std::string (*encode)(const Picture&);
+    int tolerance;
+};
+
+class X11RootPlacement : public X11RootDesktopTest, public ::testing::WithParamInterface<Format> {};
+
+TEST_P(X11RootPlacement, RootShowsThePictureForCenterTileAndStretch) {
+    const Picture picture = Blocks({{kRed, kGreen}, {kBlue, kWhite}}, 8);
+    const auto file = dir_.path() / (std::string("picture.") + GetParam().name);
+    WriteFile(file, GetParam().encode(picture));
+    const int tolerance = GetParam().tolerance;
+    auto desktop = MakeDesktop();
+
+    struct Expectation {
+        int position;
+        int x, y;
+        std::uint32_t color;
+    };
+    // The picture is 16 x 16 on a 320 x 240 screen: centred it spans
+    // 152..167 x 112..127; tiled it repeats every 16 pixels; stretched each
+    // block covers a quarter of the screen.
+    const Expectation cases[] = {
+        {0, 154, 114, kRed},  {0, 165, 114, kGreen}, {0, 154, 125, kBlue},  {0, 165, 125, kWhite}, {0, 10, 10, 0},
+        {1, 2, 2, kRed},      {1, 18, 2, kRed},      {1, 29, 13, kWhite},   {1, 309, 237, kBlue},  {2, 40, 40, kRed},
+        {2, 280, 40, kGreen}, {2, 40, 200, kBlue},   {2, 280, 200, kWhite},
+    };
+    for (int position : {0, 1, 2}) {
+        ASSERT_TRUE(desktop.SetWallpaper(file, position)) << position;
+        const Picture root = Root();
+        ASSERT_EQ(root.width, 320);
+        for (const auto& c : cases) {
+            if (c.position == position) {
+                EXPECT_TRUE(Near(root.At(c.x, c.y), c.color, tolerance))
+                    << "position " << position << " at " << c.x << "," << c.y << ": " << std::hex << root.At(c.x, c.y);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, X11RootPlacement,
+                         ::testing::Values(Format{"bmp", &BmpBytes, 0}, Format{"jpg", &JpegBytes, 8}),
+                         [](const auto& formatInfo) { return std::string(formatInfo.param.name); });
+
+TEST_F(X11RootDesktopTest, FitAndFillKeepTheAspect) {
+    // 32 x 16: fit leaves black bands above and below, fill crops the sides.
+    const Picture picture = Blocks({{kRed, kGreen}}, 16);
+    const auto file = dir_.path() / "wide.bmp";
+    WriteFile(file, BmpBytes(picture));
+    auto desktop = MakeDesktop();
+
+    ASSERT_TRUE(desktop.SetWallpaper(file, 3));
+    Picture root = Root();
+    EXPECT_EQ(root.At(160, 10), 0u); // 320 x 160 centred: rows 40..199
+    EXPECT_EQ(root.At(10, 120), kRed);
+    EXPECT_EQ(root.At(310, 120), kGreen);
+
+    ASSERT_TRUE(desktop.SetWallpaper(file, 4));
+    root = Root();
+    EXPECT_EQ(root.At(160 - 20, 5), kRed); // 480 x 240, sides cropped
+    EXPECT_EQ(root.At(160 + 20, 235), kGreen);
+    EXPECT_EQ(root.At(0, 0), kRed);
+}
+
+TEST_F(X11RootDesktopTest, PublishesThePixmapAndFreesThePreviousOne) {
+    const auto file = dir_.path() / "p.bmp";
+    WriteFile(file, BmpBytes(Blocks({{kBlue}}, 4)));
+    auto desktop = MakeDesktop();
+
+    ASSERT_TRUE(desktop.SetWallpaper(file, 1));
+    const unsigned long first = x_->RootPixmapProperty("_XROOTPMAP_ID");
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(x_->RootPixmapProperty("ESETROOT_PMAP_ID"), first);
+    // The pixmap outlived the connection that made it.
+    EXPECT_EQ(x_->PixmapWidth(first), 320u);
+
+    ASSERT_TRUE(desktop.SetWallpaper(file, 0));
+    const unsigned long second = x_->RootPixmapProperty("_XROOTPMAP_ID");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(x_->PixmapWidth(second), 320u);
+    EXPECT_EQ(x_->PixmapWidth(first), 0u);
+}
+
+TEST_F(X11RootDesktopTest, ReadsBackWhatItSetAndRefusesWhatItCannotShow) {
+    auto desktop = MakeDesktop();
+    WString path;
+    std::uint32_t style = 99;
+    EXPECT_FALSE(desktop.GetWallpaper(&path, &style));
+    EXPECT_EQ(style, 99u);
+
+    const auto file = dir_.path() / "odd name 'with' \"quotes\".bmp";
+    WriteFile(file, BmpBytes(Blocks({{kGreen}}, 2)));
+    ASSERT_TRUE(desktop.SetWallpaper(file, 7)); // unknown position: centred
+    ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
+    EXPECT_EQ(path, PathToText(file));
+    EXPECT_EQ(style, 7u);
+
+    const auto text = dir_.path() / "not-a-picture.jpg";
+    WriteFile(text, "hello");
+    EXPECT_FALSE(desktop.SetWallpaper(text, 0));
+    EXPECT_FALSE(desktop.SetWallpaper(dir_.path() / "missing.bmp", 0));
+    X11RootDesktop nowhere("", WallpaperStateFile(dir_.path() / "state2"));
+    ScopedEnv env;
+    env.Set("DISPLAY", ":999999");
+    EXPECT_FALSE(nowhere.SetWallpaper(file, 0));
+}
+
+} // namespace
+} // namespace zarvo
