@@ -102,6 +102,16 @@ std::vector<WString> AutostartMirror::SplitWindowsCommandLine(WStringView line) 
     return arguments;
 }
 
+std::vector<WString> AutostartMirror::ProgramArguments(WStringView line) {
+    if (line.size() >= 5 && line.front() == u'"') {
+        const WStringView tail = line.substr(line.size() - 4);
+        if (tail == u"\" /s" || tail == u"\" -s" || tail == u"\" /S" || tail == u"\" -S") {
+            return {WString(line.substr(1, line.size() - 5)), WString(tail.substr(2))};
+        }
+    }
+    return SplitWindowsCommandLine(line);
+}
+
 std::string AutostartMirror::ExecLine(const std::vector<WString>& arguments) {
     std::string out;
     for (std::size_t n = 0; n < arguments.size(); ++n) {
@@ -138,7 +148,7 @@ std::string AutostartMirror::EntryText(const std::vector<WString>& arguments) {
 }
 
 int AutostartMirror::Apply(const std::optional<WString>& commandLine) const {
-    const auto arguments = commandLine ? SplitWindowsCommandLine(*commandLine) : std::vector<WString>{};
+    const auto arguments = commandLine ? ProgramArguments(*commandLine) : std::vector<WString>{};
     if (arguments.empty() || arguments.front().empty()) {
         return AtomicFile::Remove(EntryPath()); // nothing to start
     }

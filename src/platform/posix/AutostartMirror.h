@@ -26,6 +26,10 @@ public:
     // the program name runs to its closing quote (or the first blank), the
     // other arguments follow the backslash and quote rules.
     static std::vector<WString> SplitWindowsCommandLine(WStringView commandLine);
+    // The arguments of the Run value. The program writes "PATH" /s, and a
+    // Linux path may hold a double quote, which the Windows rules would take
+    // for the end of the name: that exact form is read as PATH and the switch.
+    static std::vector<WString> ProgramArguments(WStringView commandLine);
     // The Exec value, quoted by the Desktop Entry rules and escaped as a
     // string value of a desktop file.
     static std::string ExecLine(const std::vector<WString>& arguments);

@@ -1,0 +1,153 @@
+#include "platform/posix/HiveFormat.h"
+#include "platform/posix/HiveRegistry.h"
+#include "tools/hive_writer_steps.h"
+#include "unit/posix/HiveTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace zarvo {
+namespace {
+
+using hivetest::HiveTempDir;
+using hivetest::ReadWholeFile;
+
+const std::string kWriter = std::string(ZARVO_TOOLS_DIR) + "/hive_writer";
+
+// Starts the writer with its standard output on a pipe; returns its pid.
+pid_t StartWriter(const std::vector<std::string>& arguments, int* output) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(kWriter.c_str()));
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(kWriter.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    *output = fds[0];
+    return child;
+}
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
+using State = std::map<WString, std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
+
+State ReadState(Registry& registry) {
+    State state;
+    RegKey key = 0;
+    if (registry.Open(hkey::CurrentUser, hivewriter::kKeyPath, access::Read, &key) != regerr::Success) {
+        return state;
+    }
+    RegValue value;
+    for (std::uint32_t i = 0; registry.EnumValue(key, i, &value) == regerr::Success; ++i) {
+        state[value.name] = {value.type, value.data};
+    }
+    registry.Close(key);
+    return state;
+}
+
+// A writer killed at any moment leaves a hive that reads, holding every
+// value as it was before its last write or as that write made it.
+TEST(HiveProcess, WriterKilledAtRandomMomentsLeavesAWholeHive) {
+    HiveTempDir temp;
+    const std::filesystem::path hive = temp.path() / "zarvo-desktop" / "registry.reg";
+    HiveRegistry reader(hive);
+    std::random_device device;
+    const unsigned seed = device();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pauseUs(0, 15000);
+
+    std::uint64_t done = 0; // steps known to be in the hive
+    int midWrite = 0;
+    for (int round = 0; round < 220; ++round) {
+        int output = -1;
+        const pid_t child = StartWriter({"steps", hive.string(), std::to_string(done)}, &output);
+        ASSERT_GT(child, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << status;
+        const std::string acks = ReadAll(output);
+        const std::uint64_t acked = done + static_cast<std::uint64_t>(std::count(acks.begin(), acks.end(), '\n'));
+
+        if (std::filesystem::exists(hive)) {
+            ASSERT_TRUE(HiveFormat::Parse(ReadWholeFile(hive))) << "round " << round;
+        }
+        const State state = ReadState(reader);
+        if (state == hivewriter::StateAfter(acked)) {
+            done = acked;
+        } else if (state == hivewriter::StateAfter(acked + 1)) {
+            done = acked + 1; // the unacknowledged write had reached the disk
+            ++midWrite;
+        } else {
+            FAIL() << "round " << round << ": the hive matches neither step " << acked << " nor the next";
+        }
+        ASSERT_FALSE(reader.TakeKeptAsideFile()) << "round " << round;
+    }
+    EXPECT_GT(done, 0u);
+    RecordProperty("steps", static_cast<int>(done));
+    RecordProperty("killedAfterWrite", midWrite);
+}
+
+// Two processes writing different values of one hive at once lose nothing.
+TEST(HiveProcess, ConcurrentWritersLoseNoWrite) {
+    HiveTempDir temp;
+    const std::filesystem::path hive = temp.path() / "zarvo-desktop" / "registry.reg";
+    constexpr int kCount = 150;
+    int outA = -1;
+    int outB = -1;
+    const pid_t a = StartWriter({"values", hive.string(), "A", std::to_string(kCount)}, &outA);
+    const pid_t b = StartWriter({"values", hive.string(), "B", std::to_string(kCount)}, &outB);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    for (pid_t child : {a, b}) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ReadAll(outA);
+    ReadAll(outB);
+
+    HiveRegistry reader(hive);
+    const State state = ReadState(reader);
+    EXPECT_EQ(state.size(), 2u * kCount);
+    for (const char16_t* prefix : {u"A", u"B"}) {
+        for (int i = 0; i < kCount; ++i) {
+            const auto it = state.find(WString(prefix) + ToDecimal(i));
+            ASSERT_NE(it, state.end()) << ToUtf8(prefix) << i;
+            EXPECT_EQ(it->second.second, EncodeDword(static_cast<std::uint32_t>(i)));
+        }
+    }
+}
+
+} // namespace
+} // namespace zarvo
