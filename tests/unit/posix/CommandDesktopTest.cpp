@@ -1,0 +1,177 @@
+#include "common/PathText.h"
+#include "platform/posix/DesktopChooser.h"
+#include "platform/posix/FileUri.h"
+#include "platform/posix/GSettingsDesktop.h"
+#include "platform/posix/GVariantText.h"
+#include "platform/posix/JsString.h"
+#include "platform/posix/PlasmaDesktop.h"
+#include "platform/posix/SwayDesktop.h"
+#include "platform/posix/XfceDesktop.h"
+#include "unit/posix/DesktopTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace zarvo {
+namespace {
+
+using namespace desktoptest;
+using Calls = std::vector<std::vector<std::string>>;
+
+class CommandDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        picture_ = dir_.path() / "my 'pic' \"$(touch x)\" 100%.jpg";
+        WriteFile(picture_, "x");
+    }
+    TempDir dir_;
+    std::filesystem::path picture_;
+};
+
+TEST_F(CommandDesktopTest, CinnamonAndMateWriteTheirOwnSchemas) {
+    StandInPrograms tools(dir_.path() / "tools", {"gsettings"});
+    const std::string uri = GVariantText::Quote(FileUri::FromPath(picture_.native()));
+    ASSERT_TRUE(GSettingsDesktop(GSettingsDesktop::Flavor::Cinnamon).SetWallpaper(picture_, 4));
+    ASSERT_TRUE(GSettingsDesktop(GSettingsDesktop::Flavor::Mate).SetWallpaper(picture_, 9));
+    EXPECT_EQ(
+        tools.Calls(),
+        (Calls{{"gsettings", "set", "org.cinnamon.desktop.background", "picture-uri", uri},
+               {"gsettings", "set", "org.cinnamon.desktop.background", "picture-options", "'zoom'"},
+               {"gsettings", "set", "org.mate.background", "picture-filename", GVariantText::Quote(picture_.native())},
+               {"gsettings", "set", "org.mate.background", "picture-options", "'centered'"}}));
+}
+
+TEST_F(CommandDesktopTest, PlasmaScriptCarriesThePathAsAStringLiteral) {
+    StandInPrograms tools(dir_.path() / "tools", {"dbus-send"});
+    ASSERT_TRUE(PlasmaDesktop().SetWallpaper(picture_, 3));
+    const Calls calls = tools.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].size(), 8u);
+    EXPECT_EQ(calls[0][6], "org.kde.PlasmaShell.evaluateScript");
+    const std::string& script = calls[0][7];
+    EXPECT_NE(script.find("var image = " + JsString::Quote(FileUri::FromPath(picture_.native())) + ";"),
+              std::string::npos);
+    EXPECT_NE(script.find("var fillMode = 1;"), std::string::npos);
+
+    tools.Reply("dbus-send", "", "   2\n" + FileUri::FromPath(picture_.native()) + "\n");
+    WString path;
+    std::uint32_t style = 0;
+    ASSERT_TRUE(PlasmaDesktop().GetWallpaper(&path, &style));
+    EXPECT_EQ(path, PathToText(picture_));
+    EXPECT_EQ(style, 4u);
+
+    tools.FailWith(1);
+    EXPECT_FALSE(PlasmaDesktop().SetWallpaper(picture_, 0));
+}
+
+TEST_F(CommandDesktopTest, XfceSetsEveryMonitorAndWorkspace) {
+    StandInPrograms tools(dir_.path() / "tools", {"xfconf-query"});
+    const std::string a = "/backdrop/screen0/monitorHDMI-1/workspace0";
+    const std::string b = "/backdrop/screen0/monitorDP-2/workspace1";
+    tools.Reply("xfconf-query", "-l", a + "/color-style\n" + a + "/last-image\n" + b + "/last-image\n");
+    ASSERT_TRUE(XfceDesktop().SetWallpaper(picture_, 1));
+    const std::string file = picture_.native();
+    EXPECT_EQ(tools.Calls(),
+              (Calls{{"xfconf-query", "-c", "xfce4-desktop", "-l"},
+                     {"xfconf-query", "-c", "xfce4-desktop", "-p", a + "/last-image", "-n", "-t", "string", "-s", file},
+                     {"xfconf-query", "-c", "xfce4-desktop", "-p", a + "/image-style", "-n", "-t", "int", "-s", "2"},
+                     {"xfconf-query", "-c", "xfce4-desktop", "-p", b + "/last-image", "-n", "-t", "string", "-s", file},
+                     {"xfconf-query", "-c", "xfce4-desktop", "-p", b + "/image-style", "-n", "-t", "int", "-s", "2"}}));
+
+    tools.Reply("xfconf-query", a + "/last-image", file + "\n");
+    tools.Reply("xfconf-query", a + "/image-style", "5\n");
+    WString path;
+    std::uint32_t style = 0;
+    ASSERT_TRUE(XfceDesktop().GetWallpaper(&path, &style));
+    EXPECT_EQ(path, PathToText(picture_));
+    EXPECT_EQ(style, 4u);
+}
+
+TEST_F(CommandDesktopTest, SwayGetsAPlainPathThroughALink) {
+    StandInPrograms tools(dir_.path() / "tools", {"swaymsg"});
+    const auto links = dir_.path() / "state";
+    SwayDesktop sway(WallpaperStateFile(links / "wallpaper-state"), links);
+    const auto plain = dir_.path() / "plain.jpg";
+    WriteFile(plain, "y");
+    ASSERT_TRUE(sway.SetWallpaper(plain, 2));
+    ASSERT_TRUE(sway.SetWallpaper(picture_, 4));
+    const auto link = links / "sway-wallpaper.jpg";
+    EXPECT_EQ(tools.Calls(), (Calls{{"swaymsg", "output", "*", "bg", "\"" + plain.native() + "\"", "stretch"},
+                                    {"swaymsg", "output", "*", "bg", "\"" + link.native() + "\"", "fill"}}));
+    EXPECT_EQ(std::filesystem::read_symlink(link), picture_);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "x"));
+    WString path;
+    std::uint32_t style = 0;
+    ASSERT_TRUE(sway.GetWallpaper(&path, &style));
+    EXPECT_EQ(path, PathToText(picture_));
+    EXPECT_EQ(style, 4u);
+}
+
+TEST(DesktopChooser, PicksTheBackEndOfTheSession) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        DesktopKind kind;
+    };
+    const Case cases[] = {
+        {{{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}, {"DISPLAY", ":0"}}, DesktopKind::Gnome},
+        {{{"XDG_CURRENT_DESKTOP", "Budgie:GNOME"}}, DesktopKind::Gnome},
+        {{{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}}, DesktopKind::Cinnamon},
+        {{{"XDG_CURRENT_DESKTOP", "MATE"}}, DesktopKind::Mate},
+        {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"WAYLAND_DISPLAY", "wayland-0"}}, DesktopKind::Plasma},
+        {{{"XDG_CURRENT_DESKTOP", "XFCE"}}, DesktopKind::Xfce},
+        {{{"XDG_CURRENT_DESKTOP", "sway"}}, DesktopKind::Sway},
+        {{{"DESKTOP_SESSION", "xfce"}}, DesktopKind::Xfce},
+        {{{"XDG_CURRENT_DESKTOP", "i3"}, {"DESKTOP_SESSION", "plasma"}}, DesktopKind::Plasma},
+        {{{"SWAYSOCK", "/run/user/1/sway.sock"}, {"WAYLAND_DISPLAY", "wayland-1"}}, DesktopKind::Sway},
+        {{{"XDG_CURRENT_DESKTOP", "i3"}, {"DISPLAY", ":1"}}, DesktopKind::X11Root},
+        {{{"DISPLAY", ":1"}, {"WAYLAND_DISPLAY", "wayland-0"}}, DesktopKind::None},
+        {{}, DesktopKind::None},
+    };
+    for (const auto& c : cases) {
+        const auto lookup = [&](const char* name) -> const char* {
+            const auto it = c.env.find(name);
+            return it == c.env.end() ? nullptr : it->second.c_str();
+        };
+        EXPECT_EQ(DesktopChooser::Choose(lookup), c.kind) << c.env.size() << " " << c.env.begin()->second;
+    }
+}
+
+TEST(DesktopText, FileUrisEscapeAndComeBack) {
+    const std::string paths[] = {"/plain/a.jpg", "/with space/#hash?q%.jpg", "/caf\xc3\xa9/\xff\xfe.bmp"};
+    for (const auto& path : paths) {
+        const std::string uri = FileUri::FromPath(path);
+        EXPECT_EQ(uri.find_first_of(" #?\xc3\xff"), std::string::npos) << uri;
+        EXPECT_EQ(FileUri::ToPath(uri), path);
+    }
+    EXPECT_EQ(FileUri::FromPath("/a b/c.jpg"), "file:///a%20b/c.jpg");
+    EXPECT_EQ(FileUri::ToPath("file://localhost/x%2Fy"), "/x/y");
+    for (const char* bad : {"http://host/a", "file://other/a", "file:///a%2", "file:///a%zz", "/plain"}) {
+        EXPECT_FALSE(FileUri::ToPath(bad)) << bad;
+    }
+}
+
+TEST(DesktopText, GVariantStringsRoundTrip) {
+    const std::string texts[] = {"", "plain", "it's", "back\\slash", "line\nbreak\t", "caf\xc3\xa9"};
+    for (const auto& text : texts) {
+        EXPECT_EQ(GVariantText::Unquote(GVariantText::Quote(text)), text) << text;
+    }
+    EXPECT_EQ(GVariantText::Quote("it's"), "'it\\'s'");
+    EXPECT_EQ(GVariantText::Unquote("  \"it's\"\n"), "it's");
+    EXPECT_EQ(GVariantText::Unquote("'\\u00e9'"), "\xc3\xa9");
+    for (const char* bad : {"", "'", "'open", "'a'b'", "plain", "'bad\\u12'"}) {
+        EXPECT_FALSE(GVariantText::Unquote(bad)) << bad;
+    }
+}
+
+TEST(DesktopText, JavaScriptLiteralsCannotBreakOut) {
+    EXPECT_EQ(JsString::Quote("a\"b'c\\d"), "\"a\\u0022b\\u0027c\\u005cd\"");
+    EXPECT_EQ(JsString::Quote("x\ny\xe2\x80\xa8"), "\"x\\u000ay\\u2028\"");
+    EXPECT_EQ(JsString::Quote("\xf0\x9f\x98\x80"), "\"\\ud83d\\ude00\"");
+    EXPECT_EQ(JsString::Quote("\xff"), "\"\\ufffd\"");
+    const std::string quoted = JsString::Quote("\"); evil(); (\"");
+    EXPECT_EQ(quoted.find('"', 1), quoted.size() - 1);
+}
+
+} // namespace
+} // namespace zarvo
