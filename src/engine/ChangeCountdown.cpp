@@ -1,0 +1,66 @@
+#include "engine/ChangeCountdown.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace zarvo {
+
+namespace {
+
+int ToCount(std::uint32_t value) {
+    return static_cast<int>(std::min<std::uint32_t>(value, INT_MAX));
+}
+
+void AppendNumber(WString& text, int value) {
+    if (value < 1) {
+        text += u"00";
+        return;
+    }
+    if (value < 10) {
+        text += u'0';
+    }
+    text += ToDecimal(value);
+}
+
+} // namespace
+
+ChangeCountdown ChangeCountdown::Interval(std::uint32_t hours, std::uint32_t minutes) {
+    return ChangeCountdown{ToCount(hours), ToCount(minutes), 0};
+}
+
+ChangeCountdown ChangeCountdown::Restarted() const {
+    return ChangeCountdown{hours, minutes, hours == 0 && minutes == 0 ? 30 : 0};
+}
+
+bool ChangeCountdown::Tick(const ChangeCountdown& interval) {
+    if (seconds > 0) {
+        --seconds;
+        return false;
+    }
+    if (hours != 0 || minutes != 0) {
+        seconds = 59;
+        if (minutes != 0) {
+            --minutes;
+        } else {
+            minutes = 59;
+            if (hours > 0) {
+                --hours;
+            }
+        }
+        return false;
+    }
+    *this = interval.Restarted();
+    return true;
+}
+
+WString ChangeCountdown::Text() const {
+    WString text;
+    AppendNumber(text, hours);
+    text += u" : ";
+    AppendNumber(text, minutes);
+    text += u" : ";
+    AppendNumber(text, seconds);
+    return text;
+}
+
+} // namespace zarvo

@@ -1,0 +1,160 @@
+#include "engine/ChangeScheduler.h"
+
+#include "engine/ViewUpdates.h"
+#include "engine/WallpaperApplier.h"
+
+namespace zarvo {
+
+namespace {
+constexpr Clock::Duration kTick{1000};
+} // namespace
+
+ChangeScheduler::ChangeScheduler(Services services, ChangeCountdown interval, WallpaperPosition position)
+    : services_(std::move(services)), position_(position), countdown_{interval.hours, interval.minutes, 0} {}
+
+ChangeScheduler::~ChangeScheduler() {
+    Shutdown();
+}
+
+bool ChangeScheduler::StartChanger(ChangerStart start, ChangeCountdown nextInterval) {
+    StopChanger();
+    std::lock_guard lock(mutex_);
+    if (shutDown_) {
+        return false;
+    }
+    StartLocked(start, nextInterval);
+    return true;
+}
+
+bool ChangeScheduler::HandOver() {
+    std::lock_guard lock(mutex_);
+    // Under the lock that StopChanger takes too: a stop either comes before
+    // this test, or finds the changer started here and ends it.
+    if (shutDown_ || IsStopRequested() || changer_.joinable()) {
+        return false;
+    }
+    if (const auto current = services_.backgrounds.Current()) {
+        services_.views->PostChange(current->index, current->FileName());
+    }
+    StartLocked(ChangerStart::Fresh, {});
+    return true;
+}
+
+void ChangeScheduler::StartLocked(ChangerStart start, const ChangeCountdown& nextInterval) {
+    stopRequested_.store(false, std::memory_order_release);
+    const std::uint64_t run = ++runs_;
+    services_.views->BeginRun(run);
+    sleeper_ = services_.clock.CreateSleeper();
+    changer_ = std::thread(&ChangeScheduler::Run, this, run, start, nextInterval, sleeper_);
+}
+
+void ChangeScheduler::StopChanger() {
+    std::thread changer;
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_.store(true, std::memory_order_release);
+        services_.views->EndRun();
+        if (sleeper_) {
+            sleeper_->Wake();
+        }
+        changer = std::move(changer_);
+    }
+    if (services_.onStop) {
+        services_.onStop();
+    }
+    if (changer.joinable()) {
+        changer.join();
+    }
+}
+
+void ChangeScheduler::Shutdown() {
+    {
+        std::lock_guard lock(mutex_);
+        shutDown_ = true;
+    }
+    StopChanger();
+}
+
+bool ChangeScheduler::IsCounting() const {
+    std::lock_guard lock(mutex_);
+    return changer_.joinable();
+}
+
+ChangeCountdown ChangeScheduler::Countdown() const {
+    std::lock_guard lock(mutex_);
+    return countdown_;
+}
+
+void ChangeScheduler::Run(std::uint64_t run, ChangerStart start, ChangeCountdown nextInterval,
+                          std::shared_ptr<Clock::Sleeper> sleeper) {
+    if (IsStopRequested()) {
+        return;
+    }
+    services_.views->Post([](const JobViews& views) { views.main->BringToFront(); });
+
+    ChangeCountdown interval;
+    ChangeCountdown left;
+    {
+        std::lock_guard lock(mutex_);
+        if (start == ChangerStart::Fresh) {
+            interval = ChangeCountdown{countdown_.hours, countdown_.minutes, 0};
+            left = interval.Restarted();
+        } else {
+            left = countdown_;
+            interval = ChangeCountdown{nextInterval.hours, nextInterval.minutes, 0};
+            countdown_.hours = interval.hours;
+            countdown_.minutes = interval.minutes;
+        }
+    }
+
+    // The time left is always the time last shown: a stop cuts the second in
+    // progress short and that part of it is not counted, so a resume shows
+    // the second after the one shown at the pause.
+    while (!IsStopRequested()) {
+        if (left.Tick(interval)) {
+            if (const auto entry = services_.backgrounds.Next()) {
+                if (services_.applier.ApplyWallpaper(entry->Text(), Position(), services_.workerBoxes)) {
+                    services_.views->PostChange(entry->index, entry->FileName());
+                }
+            }
+        }
+        services_.views->PostCountdown(run, left.Text());
+        sleeper->SleepFor(kTick);
+    }
+
+    std::lock_guard lock(mutex_);
+    countdown_ = left;
+}
+
+bool ChangeScheduler::ApplyAndShow(const std::optional<BackgroundList::Entry>& entry, WallpaperPosition position) {
+    if (!entry || !services_.applier.ApplyWallpaper(entry->Text(), position)) {
+        return false;
+    }
+    services_.views->ShowChangeNow(entry->index, entry->FileName());
+    return true;
+}
+
+bool ChangeScheduler::ShowNextBackground() {
+    return ApplyAndShow(services_.backgrounds.Next(), Position());
+}
+
+bool ChangeScheduler::ShowPreviousBackground() {
+    return ApplyAndShow(services_.backgrounds.Previous(), Position());
+}
+
+bool ChangeScheduler::ShowBackgroundAt(int row) {
+    // NextAfter takes row - 1 from -1 up, but the last row must not wrap round to the first.
+    if (row < 0 || row >= services_.backgrounds.Count()) {
+        return false;
+    }
+    return ApplyAndShow(services_.backgrounds.NextAfter(row - 1), Position());
+}
+
+void ChangeScheduler::SetPosition(WallpaperPosition position) {
+    position_.store(position, std::memory_order_relaxed);
+    if (const auto current = services_.backgrounds.Current()) {
+        services_.applier.ApplyWallpaper(current->Text(), position);
+    }
+}
+
+} // namespace zarvo

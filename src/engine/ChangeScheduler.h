@@ -1,0 +1,105 @@
+#pragma once
+
+#include "common/Clock.h"
+#include "engine/BackgroundList.h"
+#include "engine/ChangeCountdown.h"
+#include "engine/WallpaperPosition.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace zarvo {
+
+class UserInterface;
+class ViewUpdates;
+class WallpaperApplier;
+
+enum class ChangerStart {
+    // The hand-over after the first image: the whole interval.
+    Fresh,
+    // After a pause: the time that was left, then the whole interval again.
+    Resume,
+};
+
+// The countdown of one scan job and the job's operations on the running
+// change. The changer thread counts the interval down once a second, shows the
+// time left and applies the next background when it runs out.
+//
+// StartChanger, StopChanger and the Show and Set operations are called on the
+// user-interface thread; HandOver on the scan's thread. StopChanger wakes the
+// sleeping changer and returns as soon as it has ended: the changer never
+// waits for the user-interface thread (its updates are posted, its message
+// boxes are given up on a stop), so the wait is short.
+class ChangeScheduler {
+public:
+    struct Services {
+        BackgroundList& backgrounds;
+        WallpaperApplier& applier;
+        // Where the changer's and the scan's apply failures are shown.
+        UserInterface& workerBoxes;
+        Clock& clock;
+        std::shared_ptr<ViewUpdates> views;
+        // Called after every stop request, so that a worker waiting for a
+        // message box stops waiting.
+        std::function<void()> onStop;
+    };
+
+    ChangeScheduler(Services services, ChangeCountdown interval, WallpaperPosition position);
+    // Shuts down and waits for the changer.
+    ~ChangeScheduler();
+    ChangeScheduler(const ChangeScheduler&) = delete;
+    ChangeScheduler& operator=(const ChangeScheduler&) = delete;
+
+    // Starts a changer; one that still runs is stopped first. For a resume,
+    // nextInterval is what the countdowns after this one count (the interval
+    // the main dialog holds now). False after Shutdown.
+    bool StartChanger(ChangerStart start, ChangeCountdown nextInterval = {});
+    // The scan's hand-over, as one step with respect to StopChanger: when no
+    // stop has been asked for and no changer runs, shows the current
+    // background and starts a fresh countdown. False when it did not.
+    bool HandOver();
+    // Asks the changer to end and waits until it has, with the time left kept.
+    // Returns at once when none runs.
+    void StopChanger();
+    // StopChanger for good: no changer starts afterwards.
+    void Shutdown();
+
+    // Apply the next or previous background now; the countdown goes on as it is.
+    bool ShowNextBackground();
+    bool ShowPreviousBackground();
+    // The backgrounds list's "Set Wallpaper": makes the background of this
+    // row current and applies it. A row outside the list does nothing.
+    bool ShowBackgroundAt(int row);
+    // Keeps the position for every later change and applies the current background with it.
+    void SetPosition(WallpaperPosition position);
+
+    WallpaperPosition Position() const noexcept { return position_.load(std::memory_order_relaxed); }
+    bool IsStopRequested() const noexcept { return stopRequested_.load(std::memory_order_acquire); }
+    bool IsCounting() const;
+    // While a changer runs, its interval; after it has ended, the time left.
+    ChangeCountdown Countdown() const;
+
+private:
+    void StartLocked(ChangerStart start, const ChangeCountdown& nextInterval);
+    void Run(std::uint64_t run, ChangerStart start, ChangeCountdown nextInterval,
+             std::shared_ptr<Clock::Sleeper> sleeper);
+    // On the user-interface thread: applies the entry and shows it at once.
+    bool ApplyAndShow(const std::optional<BackgroundList::Entry>& entry, WallpaperPosition position);
+
+    Services services_;
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<WallpaperPosition> position_;
+
+    mutable std::mutex mutex_;
+    ChangeCountdown countdown_;
+    std::thread changer_;
+    std::shared_ptr<Clock::Sleeper> sleeper_;
+    std::uint64_t runs_ = 0;
+    bool shutDown_ = false;
+};
+
+} // namespace zarvo

@@ -1,0 +1,329 @@
+#include "engine/ScanJob.h"
+
+#include "common/PathText.h"
+#include "engine/ChangeScheduler.h"
+#include "engine/ImageScan.h"
+#include "engine/ViewUpdates.h"
+#include "engine/WallpaperApplier.h"
+#include "engine/WorkerMessageBoxes.h"
+#include "platform/UserInterface.h"
+#include "settings/AppSettings.h"
+#include "settings/RegistryKey.h"
+#include "settings/SettingsKeys.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zarvo {
+
+namespace {
+
+constexpr WStringView kPleaseWait = u"Please Wait";
+constexpr WStringView kShuffling = u"Shuffling";
+constexpr WStringView kSettingsMissing = u"Fatal error setting cannot be found.";
+constexpr WStringView kNoImage = u"Fatal error Zarvo Desktop found no image in the target directory!";
+constexpr std::uint32_t kReadWrite = access::Read | access::Write;
+// Rows go to the backgrounds list in posts of this many.
+constexpr std::size_t kRowBatch = 4096;
+
+// The threads of all jobs, so that the end of the process can wait for them.
+struct WorkerCount {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+};
+
+WorkerCount& Workers() {
+    static WorkerCount workers;
+    return workers;
+}
+
+// Shows a fatal message owned by the loading dialog and then asks the main
+// dialog to stop; both only while the job lasts, on the user-interface thread.
+void PostFatal(const std::shared_ptr<ViewUpdates>& views, UserInterface& ui, WStringView text) {
+    views->Post([views, &ui, message = WString(text)](const JobViews& shown) {
+        ui.ShowMessage(shown.loading->BoxOwner(), message, texts::Caption, mb::IconError);
+        // The box let the user-interface thread run on: Stop may have ended the job meanwhile.
+        if (const JobViews now = views->Views(); now.main != nullptr) {
+            now.main->ServiceAbort();
+        }
+    });
+}
+
+} // namespace
+
+struct ScanJob::State {
+    State(const Services& services, const JobViews& windows)
+        : reader(services.reader), applier(services.applier), ui(services.ui), dispatcher(services.dispatcher),
+          clock(services.clock), views(ViewUpdates::Create(services.dispatcher, windows)),
+          boxes(services.dispatcher, services.ui, [this] { return GiveUp(); }) {}
+
+    // A worker stops waiting for a message box when the job ends or its countdown is stopped.
+    bool GiveUp() const { return views->HasEnded() || (scheduler && scheduler->IsStopRequested()); }
+
+    DirectoryReader& reader;
+    WallpaperApplier& applier;
+    UserInterface& ui;
+    Dispatcher& dispatcher;
+    Clock& clock;
+
+    // Set on the user-interface thread before the scan starts, read-only after.
+    bool includeSubdirs = false;
+    bool hideLoading = false;
+    std::uint32_t sortMode = 0;
+    std::vector<WString> directories;
+
+    BackgroundList backgrounds;
+    std::shared_ptr<ViewUpdates> views;
+    WorkerMessageBoxes boxes;
+    // Made at Start; declared last so that it ends before what it uses.
+    std::unique_ptr<ChangeScheduler> scheduler;
+    std::atomic<bool> scanning{false};
+};
+
+ScanJob::ScanJob(const Services& services, const AppSettings& settings, const JobViews& views)
+    : registry_(services.registry), settings_(settings), state_(std::make_shared<State>(services, views)) {}
+
+ScanJob::~ScanJob() {
+    End();
+}
+
+bool ScanJob::Start() {
+    State& state = *state_;
+    if (state.scheduler || state.views->HasEnded()) {
+        return false;
+    }
+    const JobViews views = state.views->Views();
+
+    std::uint32_t hideLoading = 0;
+    std::uint32_t position = 0;
+    std::uint32_t sortMode = 0;
+    std::uint32_t includeSubdirs = 0;
+    std::uint32_t directoryCount = 0;
+    int errors = 0;
+    {
+        RegistryKey key(registry_);
+        // A key that does not open is not counted: the job then scans no
+        // directory and ends with the no-image message.
+        if (key.Open(hkey::CurrentUser, keys::Settings, kReadWrite) == regerr::Success) {
+            for (auto [name, value] : {std::pair{keys::Loading, &hideLoading}, std::pair{keys::Position, &position},
+                                       std::pair{keys::Sort, &sortMode}, std::pair{keys::SubDir, &includeSubdirs}}) {
+                if (key.QueryDword(name, value) != regerr::Success) {
+                    ++errors;
+                }
+            }
+            if (key.Open(hkey::CurrentUser, keys::Dirs, kReadWrite) != regerr::Success ||
+                key.QueryDword(keys::Count, &directoryCount) != regerr::Success) {
+                directoryCount = 0;
+            }
+            if (directoryCount == 0) {
+                ++errors;
+            }
+        }
+    }
+
+    state.hideLoading = hideLoading != 0;
+    state.sortMode = sortMode;
+    state.includeSubdirs = includeSubdirs != 0;
+    // The directories are read here, on the thread that owns the list box,
+    // so the scan never reads a window. Count says how many to take; the
+    // list box may hold fewer, and only those that exist are scanned.
+    state.directories = views.main->DirectoryItems();
+    if (state.directories.size() > directoryCount) {
+        state.directories.resize(directoryCount);
+    }
+
+    ChangeScheduler::Services scheduling{state.backgrounds, state.applier,
+                                         state.boxes,       state.clock,
+                                         state.views,       [&boxes = state.boxes] { boxes.Interrupt(); }};
+    state.scheduler = std::make_unique<ChangeScheduler>(std::move(scheduling),
+                                                        ChangeCountdown::Interval(settings_.Hours, settings_.Minutes),
+                                                        static_cast<WallpaperPosition>(position));
+
+    if (errors != 0) {
+        // Posted rather than made here: the main dialog is still busy starting this job.
+        PostFatal(state.views, state.ui, kSettingsMissing);
+        return false;
+    }
+
+    if (state.hideLoading) {
+        views.loading->Hide();
+    } else {
+        views.loading->ShowCentered();
+    }
+    views.main->SetStateText(kPleaseWait);
+
+    state.scanning.store(true);
+    {
+        std::lock_guard lock(Workers().mutex);
+        ++Workers().running;
+    }
+    std::thread(&ScanJob::ScanThread, state_).detach();
+    return true;
+}
+
+void ScanJob::ScanThread(std::shared_ptr<State> statePointer) {
+    State& state = *statePointer;
+    ViewUpdates& views = *state.views;
+    BackgroundList& list = state.backgrounds;
+
+    list.Clear();
+    ImageScan scan(state.reader);
+    const ImageScan::ProgressSink progress = [&views](ImageScan::StringView name) {
+        views.PostProgress(PathToText(std::filesystem::path(name)));
+    };
+    for (const WString& directory : state.directories) {
+        if (list.IsCancelRequested()) {
+            break;
+        }
+        if (state.hideLoading) {
+            scan.ScanDirectory(list, directory, state.includeSubdirs);
+        } else {
+            scan.ScanDirectoryWithProgress(list, directory, state.includeSubdirs, progress);
+        }
+    }
+
+    // A job that has ended gets nothing more from its scan: no ordering, no
+    // rows, no wallpaper, no message and no countdown.
+    if (!views.HasEnded()) {
+        const auto hideLoading = [&] {
+            if (!state.hideLoading) {
+                views.Post([](const JobViews& shown) { shown.loading->Hide(); });
+            }
+        };
+        if (list.Count() == 0) {
+            hideLoading();
+            PostFatal(state.views, state.ui, kNoImage);
+        } else {
+            if (state.sortMode == 1) {
+                list.Shuffle();
+                if (!state.hideLoading) {
+                    views.PostProgress(WString(kShuffling));
+                }
+            }
+            list.FinishBuilding();
+
+            std::vector<WString> rows;
+            for (int k = 0; k < list.Count() && !views.HasEnded(); ++k) {
+                rows.push_back(list.TextAt(k).value_or(WString()));
+                if (rows.size() == kRowBatch) {
+                    views.PostRows(std::exchange(rows, {}));
+                }
+            }
+            if (!rows.empty()) {
+                views.PostRows(std::move(rows));
+            }
+            // The loading dialog stays up until the order is settled and
+            // listed, so "Shuffling" is seen while it takes time.
+            hideLoading();
+
+            if (!views.HasEnded()) {
+                const auto first = list.Next();
+                state.applier.ApplyWallpaper(first->Text(), state.scheduler->Position(), state.boxes);
+                state.scheduler->HandOver();
+            }
+        }
+    }
+
+    state.scanning.store(false);
+    statePointer.reset();
+    {
+        std::lock_guard lock(Workers().mutex);
+        --Workers().running;
+    }
+    Workers().changed.notify_all();
+}
+
+void ScanJob::End() {
+    State& state = *state_;
+    if (state.views->HasEnded()) {
+        return;
+    }
+    state.views->End();
+    state.backgrounds.RequestCancel();
+    if (state.scheduler) {
+        state.scheduler->Shutdown();
+    }
+    state.boxes.Interrupt();
+}
+
+bool ScanJob::HasEnded() const {
+    return state_->views->HasEnded();
+}
+
+void ScanJob::OnCancelButton() {
+    state_->backgrounds.RequestCancel();
+    if (const JobViews views = state_->views->Views(); views.main != nullptr) {
+        views.main->ServiceAbort();
+    }
+}
+
+void ScanJob::OnEscape() {
+    state_->backgrounds.RequestCancel();
+    StopChanger();
+}
+
+bool ScanJob::ShowNextBackground() {
+    return state_->scheduler && !HasEnded() && state_->scheduler->ShowNextBackground();
+}
+
+bool ScanJob::ShowPreviousBackground() {
+    return state_->scheduler && !HasEnded() && state_->scheduler->ShowPreviousBackground();
+}
+
+bool ScanJob::SetWallpaperFromRow(int row) {
+    return state_->scheduler && !HasEnded() && state_->scheduler->ShowBackgroundAt(row);
+}
+
+void ScanJob::SetPosition(WallpaperPosition position) {
+    if (state_->scheduler && !HasEnded()) {
+        state_->scheduler->SetPosition(position);
+    }
+}
+
+void ScanJob::StopChanger() {
+    if (state_->scheduler) {
+        state_->scheduler->StopChanger();
+    }
+}
+
+void ScanJob::Resume() {
+    if (!state_->scheduler || HasEnded()) {
+        return;
+    }
+    state_->scheduler->ShowNextBackground();
+    state_->scheduler->StartChanger(ChangerStart::Resume,
+                                    ChangeCountdown::Interval(settings_.Hours, settings_.Minutes));
+}
+
+std::optional<BackgroundList::Entry> ScanJob::Current() const {
+    return state_->backgrounds.Current();
+}
+
+const BackgroundList& ScanJob::Backgrounds() const {
+    return state_->backgrounds;
+}
+
+ChangeCountdown ScanJob::Countdown() const {
+    return state_->scheduler ? state_->scheduler->Countdown() : ChangeCountdown{};
+}
+
+bool ScanJob::IsCounting() const {
+    return state_->scheduler && state_->scheduler->IsCounting();
+}
+
+bool ScanJob::IsScanning() const {
+    return state_->scanning.load();
+}
+
+void ScanJob::WaitForEndedJobs() {
+    std::unique_lock lock(Workers().mutex);
+    Workers().changed.wait(lock, [] { return Workers().running == 0; });
+}
+
+} // namespace zarvo

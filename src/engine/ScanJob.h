@@ -1,0 +1,106 @@
+#pragma once
+
+#include "common/Text.h"
+#include "engine/BackgroundList.h"
+#include "engine/ChangeCountdown.h"
+#include "engine/JobViews.h"
+#include "engine/WallpaperPosition.h"
+
+#include <memory>
+#include <optional>
+
+namespace zarvo {
+
+class Clock;
+class Dispatcher;
+class DirectoryReader;
+class Registry;
+class UserInterface;
+class WallpaperApplier;
+struct AppSettings;
+
+// One Start of the wallpaper change: the behaviour of the loading dialog.
+// The job reads its settings, scans the directories on a thread of its own,
+// orders and lists the images, applies the first one and hands over to the
+// countdown; it then serves the commands on the running change until the
+// main dialog ends it.
+//
+// Every member is called on the user-interface thread. The job's threads
+// reach the windows only through the dispatcher, and what they post is
+// dropped once the job has ended; they share the job's state, which lives
+// until the last of them lets go of it, so the job object itself may be
+// destroyed at any time after End.
+class ScanJob {
+public:
+    struct Services {
+        Registry& registry;
+        DirectoryReader& reader;
+        WallpaperApplier& applier;
+        UserInterface& ui;
+        Dispatcher& dispatcher;
+        Clock& clock;
+    };
+
+    // settings and the views must outlive the job's End.
+    ScanJob(const Services& services, const AppSettings& settings, const JobViews& views);
+    // Ends the job when that has not happened yet.
+    ~ScanJob();
+    ScanJob(const ScanJob&) = delete;
+    ScanJob& operator=(const ScanJob&) = delete;
+
+    // The loading dialog's start. Reads the settings, shows the loading
+    // dialog unless hidden, writes "Please Wait" and starts the scan. False
+    // when the settings are incomplete: the user has been told and the stop
+    // request is on its way to the main dialog; nothing runs.
+    bool Start();
+    // The loading dialog is destroyed: a running scan stops at its next
+    // entry, the countdown ends, and nothing the job's threads do later
+    // reaches a window.
+    void End();
+    bool HasEnded() const;
+
+    // The loading dialog's Cancel button: cancels the scan and asks the main
+    // dialog to stop. The job may be destroyed before this returns.
+    void OnCancelButton();
+    // Esc in the loading dialog: cancels the scan and the countdown without
+    // telling the main dialog.
+    void OnEscape();
+
+    // ---- The commands on the running change ----
+
+    bool ShowNextBackground();
+    bool ShowPreviousBackground();
+    // The backgrounds list's "Set Wallpaper" with the row that holds the
+    // list's mark; -1 (no row marked) does nothing.
+    bool SetWallpaperFromRow(int row);
+    void SetPosition(WallpaperPosition position);
+    // Pause: the countdown ends and keeps the time left.
+    void StopChanger();
+    // Resume: the next background at once, then the countdown goes on from
+    // the time left and counts the main dialog's interval after that.
+    void Resume();
+
+    // The current background, for the commands that open it; empty until
+    // the scan has applied the first one.
+    std::optional<BackgroundList::Entry> Current() const;
+    const BackgroundList& Backgrounds() const;
+    // The countdown as ChangeCountdown keeps it (the time left after a pause).
+    ChangeCountdown Countdown() const;
+    bool IsCounting() const;
+    bool IsScanning() const;
+
+    // For the end of the process, after the last job has ended: returns once
+    // no thread of any job is left. Safe because nothing such a thread does
+    // after the end of its job waits for the user-interface thread.
+    static void WaitForEndedJobs();
+
+private:
+    struct State;
+    static void ScanThread(std::shared_ptr<State> state);
+
+    Registry& registry_;
+    const AppSettings& settings_;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace zarvo
