@@ -83,7 +83,8 @@ TEST(HiveProcess, WriterKilledAtRandomMomentsLeavesAWholeHive) {
     const unsigned seed = device();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> pauseUs(0, 15000);
+    // A write takes milliseconds (two syncs): the pauses reach over several of them.
+    std::uniform_int_distribution<int> pauseUs(0, 80000);
 
     std::uint64_t done = 0; // steps known to be in the hive
     int midWrite = 0;
