@@ -27,8 +27,8 @@ constexpr char EightBitTree[] = "Windows Registry Editor Version 5.00\r\n"
                                 "\"Minutes\"=dword:00000003\r\n"
                                 "\r\n"
                                 "[HKEY_CURRENT_USER\\Software\\Zarvo Desktop\\Dirs]\r\n"
-                                "\"Count\"=dword:00000001\r\n"
-                                "\"0\"=\"C:\\\\Pictures\"\r\n";
+                                "\"0\"=\"C:\\\\Pictures\"\r\n"
+                                "\"Count\"=dword:00000001\r\n";
 constexpr char EightBitRunSection[] = "\r\n"
                                       "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"
                                       "\"Zarvo Desktop\"=\"\\\"C:\\\\Program Files\\\\Zarvo\\\\zarvo.exe\\\" /s\"\r\n";
@@ -57,8 +57,9 @@ protected:
     void FillSettings(WStringView folder = u"C:\\Pictures") {
         reg.SetString(Settings, u"", u"(Default)");
         reg.SetDword(Settings, u"Minutes", 3);
-        reg.SetDword(Dirs, u"Count", 1);
+        // In name order: Windows lists values in the order they were made, Wine by name.
         reg.SetString(Dirs, u"0", folder);
+        reg.SetDword(Dirs, u"Count", 1);
     }
 
     // The user picks out.reg in the save dialog.
@@ -146,15 +147,15 @@ TEST_F(ExportCommandTest, TextBeyondAsciiAnywhereMakesTheWholeFileUtf16) {
                               u"@=\"(Default)\"\r\n"
                               u"\"Minutes\"=dword:00000003\r\n"
                               u"\r\n"
-                              u"[HKEY_CURRENT_USER\\Software\\Zarvo Desktop\\Dirs]\r\n"
-                              u"\"Count\"=dword:00000001\r\n";
+                              u"[HKEY_CURRENT_USER\\Software\\Zarvo Desktop\\Dirs]\r\n";
+    const WString count = u"\"Count\"=dword:00000001\r\n";
 
     // Only the Run value needs it: the tree is written in the same form.
     FillSettings();
     reg.SetString(RunKey, RunValue, u"\"C:\\\u041f\u0440\u043e\u0433\\z.exe\" /s");
     Export(true);
     ExpectOnlyBox(u"Settings exported successfully!", mb::IconInformation);
-    EXPECT_EQ(Contents(), Utf16File(asciiTree + u"\"0\"=\"C:\\\\Pictures\"\r\n" + runSection));
+    EXPECT_EQ(Contents(), Utf16File(asciiTree + u"\"0\"=\"C:\\\\Pictures\"\r\n" + count + runSection));
 
     // Only the tree needs it: so does the Run section.
     ui.ClearRecords();
@@ -162,7 +163,7 @@ TEST_F(ExportCommandTest, TextBeyondAsciiAnywhereMakesTheWholeFileUtf16) {
     reg.SetString(RunKey, RunValue, RunData);
     Export(true);
     ExpectOnlyBox(u"Settings exported successfully!", mb::IconInformation);
-    EXPECT_EQ(Contents(), Utf16File(asciiTree + u"\"0\"=\"C:\\\\Caf\u00e9\"\r\n" +
+    EXPECT_EQ(Contents(), Utf16File(asciiTree + u"\"0\"=\"C:\\\\Caf\u00e9\"\r\n" + count +
                                     u"\r\n[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"
                                     u"\"Zarvo Desktop\"=\"\\\"C:\\\\Program Files\\\\Zarvo\\\\zarvo.exe\\\" /s\"\r\n"));
 }

@@ -180,8 +180,9 @@ TEST_F(RegExportWriterTest, SettingsTreeInTheEightBitForm) {
     Set(Settings, u"SubDir", regtype::Dword, EncodeDword(1));
     Set(Settings, u"Version", regtype::Dword, EncodeDword(0x00012300));
     Set(u"Software\\Zarvo Desktop\\Dirs", u"", regtype::Sz, EncodeString(u"(Default)"));
-    Set(u"Software\\Zarvo Desktop\\Dirs", u"Count", regtype::Dword, EncodeDword(1));
+    // Created in name order: Windows lists values in the order they were made, Wine by name.
     Set(u"Software\\Zarvo Desktop\\Dirs", u"0", regtype::Sz, EncodeString(u"C:\\Pictures"));
+    Set(u"Software\\Zarvo Desktop\\Dirs", u"Count", regtype::Dword, EncodeDword(1));
 
     EXPECT_EQ(writer.FormForKeyTree(hkey::CurrentUser, Settings), RegFileForm::EightBit);
     ASSERT_TRUE(WriteTree(RegFileForm::EightBit));
@@ -195,8 +196,8 @@ TEST_F(RegExportWriterTest, SettingsTreeInTheEightBitForm) {
                                    "\r\n"
                                    "[HKEY_CURRENT_USER\\Software\\Zarvo Desktop\\Dirs]\r\n"
                                    "@=\"(Default)\"\r\n"
-                                   "\"Count\"=dword:00000001\r\n"
-                                   "\"0\"=\"C:\\\\Pictures\"\r\n");
+                                   "\"0\"=\"C:\\\\Pictures\"\r\n"
+                                   "\"Count\"=dword:00000001\r\n");
     EXPECT_TRUE(ui.Boxes().empty());
 }
 
