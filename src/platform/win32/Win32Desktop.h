@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/Desktop.h"
+
+namespace zarvo {
+
+// The shell's Active Desktop object; where it is not implemented (Wine), the
+// system wallpaper parameter with the style values of Control Panel\Desktop.
+// Each call opens COM for its own thread, so any thread may call.
+class Win32Desktop : public Desktop {
+public:
+    bool SetWallpaper(const std::filesystem::path& image, int position) override;
+    bool GetWallpaper(WString* path, std::uint32_t* style) override;
+};
+
+} // namespace zarvo

@@ -1,0 +1,29 @@
+#include "platform/win32/Win32FileOps.h"
+
+#include <windows.h>
+
+namespace zarvo {
+
+bool Win32FileOps::SetHiddenSystem(const std::filesystem::path& file, bool hidden) {
+    const DWORD current = GetFileAttributesW(file.c_str());
+    if (current == INVALID_FILE_ATTRIBUTES) {
+        return false;
+    }
+    DWORD wanted = hidden ? current | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
+                          : current & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    if (wanted == 0) {
+        wanted = FILE_ATTRIBUTE_NORMAL;
+    }
+    return SetFileAttributesW(file.c_str(), wanted) != FALSE;
+}
+
+bool Win32FileOps::CopyToNewFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+    // Failing when the name exists refuses a link planted there as well.
+    return CopyFileW(source.c_str(), target.c_str(), TRUE) != FALSE;
+}
+
+std::unique_ptr<FileOps> CreateFileOps() {
+    return std::make_unique<Win32FileOps>();
+}
+
+} // namespace zarvo
