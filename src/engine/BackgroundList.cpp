@@ -8,12 +8,36 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <type_traits>
 
 namespace zarvo {
 
 namespace {
 
 constexpr std::uint64_t kPositionMask = 0xFFFFFFFFu;
+
+// The position of the k-th set bit (k from 0) of a word that has more than k.
+// Branch-light bit counting: the machine's popcount instruction cannot be
+// assumed, and a library call per draw would cost more than the search.
+unsigned SelectBit(std::uint64_t word, unsigned k) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    std::uint64_t counts = word - ((word >> 1) & 0x5555555555555555u);
+    counts = (counts & 0x3333333333333333u) + ((counts >> 2) & 0x3333333333333333u);
+    counts = (counts + (counts >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    // Byte i of sums holds the number of set bits in bytes 0 to i.
+    const std::uint64_t sums = counts * ones;
+    unsigned shift = 0;
+    unsigned before = 0;
+    while (((sums >> shift) & 0xFFu) <= k) {
+        before = static_cast<unsigned>((sums >> shift) & 0xFFu);
+        shift += 8;
+    }
+    std::uint64_t byte = (word >> shift) & 0xFFu;
+    for (unsigned skip = k - before; skip != 0; --skip) {
+        byte &= byte - 1;
+    }
+    return shift + static_cast<unsigned>(std::countr_zero(byte));
+}
 
 } // namespace
 
@@ -110,29 +134,83 @@ void BackgroundList::Shuffle(std::uint32_t seed) {
     ClassicRandom random(seed);
 
     // Each pass takes the k-th of the entries not taken yet, in scan order.
-    // A Fenwick tree over "still there" marks finds it in log n steps, where
-    // removing from a list would cost n.
-    std::vector<std::uint32_t> tree(static_cast<std::size_t>(n) + 1);
-    for (std::uint32_t i = 1; i <= n; ++i) {
-        tree[i] = i & (0u - i);
+    // Removing it from a list would cost n steps; here the entries still
+    // there are bits of 64-entry words, each word keeps its count, and a
+    // Fenwick tree over groups of 8 words finds the group of the k-th entry
+    // in log(n / 512) steps. The tree is small enough to stay in the
+    // processor's first cache, which is what bounds the time per draw.
+    constexpr std::uint32_t kWordsPerGroup = 8;
+    const std::uint32_t words = (n + 63) / 64;
+    const std::uint32_t groups = (words + kWordsPerGroup - 1) / kWordsPerGroup;
+    std::vector<std::uint64_t> present(words, ~std::uint64_t{0});
+    std::vector<std::uint8_t> wordCounts(std::size_t{groups} * kWordsPerGroup, 0);
+    std::fill_n(wordCounts.begin(), words, std::uint8_t{64});
+    if (n % 64 != 0) {
+        present.back() = (std::uint64_t{1} << (n % 64)) - 1;
+        wordCounts[words - 1] = static_cast<std::uint8_t>(n % 64);
     }
-    const std::uint32_t top = std::bit_floor(n);
+    const std::uint32_t top = std::bit_floor(groups);
+    // Padded to 2 * top so the search may look past the last group without a
+    // bounds test: a padding node is larger than any k and is never taken.
+    std::vector<std::uint32_t> tree(std::max<std::size_t>(2 * std::size_t{top}, std::size_t{groups} + 1), UINT32_MAX);
+    tree[0] = 0;
+    for (std::uint32_t g = 1; g <= groups; ++g) {
+        tree[g] = 0;
+    }
+    for (std::uint32_t g = 1; g <= groups; ++g) {
+        for (std::uint32_t w = 0; w < kWordsPerGroup; ++w) {
+            tree[g] += wordCounts[(g - 1) * kWordsPerGroup + w];
+        }
+        const std::uint32_t parent = g + (g & (0u - g));
+        if (parent <= groups) {
+            tree[parent] += tree[g];
+        }
+    }
+
+    // A draw is at most 32767, so while more entries remain the k-th lies
+    // among the first 32768 of them: in the groups before frontier, which
+    // holds at least that many. The search starts from the power of two
+    // that covers frontier instead of the whole tree, saving most steps.
+    std::vector<std::uint32_t> groupCounts(groups);
+    for (std::uint32_t g = 0; g < groups; ++g) {
+        for (std::uint32_t w = 0; w < kWordsPerGroup; ++w) {
+            groupCounts[g] += wordCounts[g * kWordsPerGroup + w];
+        }
+    }
+    constexpr std::uint32_t kDraws = ClassicRandom::kMax + 1;
+    std::uint32_t frontier = 0;
+    std::uint32_t beforeFrontier = 0;
 
     order_.clear();
     order_.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) {
-        std::uint32_t k = static_cast<std::uint32_t>(random.Draw()) % (n - i);
-        std::uint32_t pos = 0;
-        for (std::uint32_t step = top; step != 0; step >>= 1) {
-            const std::uint32_t next = pos + step;
-            if (next <= n && tree[next] <= k) {
-                pos = next;
-                k -= tree[next];
-            }
+        while (beforeFrontier < kDraws && frontier < groups) {
+            beforeFrontier += groupCounts[frontier++];
         }
-        // pos entries lie before the chosen one, so pos is its 0-based index.
-        order_.push_back(pos);
-        for (std::uint32_t j = pos + 1; j <= n; j += j & (0u - j)) {
+        std::uint32_t k = static_cast<std::uint32_t>(random.Draw()) % (n - i);
+        std::uint32_t group = 0;
+        for (std::uint32_t step = std::bit_floor(frontier); step != 0; step >>= 1) {
+            // Arithmetic instead of a branch: which way each step goes is
+            // as good as random, and a mispredicted branch per step would
+            // cost more than the whole step.
+            const std::uint32_t inFront = tree[group + step];
+            const std::uint32_t take = 0u - static_cast<std::uint32_t>(inFront <= k);
+            group += step & take;
+            k -= inFront & take;
+        }
+        // group counts the groups before the one that holds the k-th entry.
+        std::uint32_t word = group * kWordsPerGroup;
+        while (k >= wordCounts[word]) {
+            k -= wordCounts[word];
+            ++word;
+        }
+        const unsigned bit = SelectBit(present[word], k);
+        present[word] &= ~(std::uint64_t{1} << bit);
+        --wordCounts[word];
+        --groupCounts[group];
+        --beforeFrontier;
+        order_.push_back(word * 64 + bit);
+        for (std::uint32_t j = group + 1; j <= groups; j += j & (0u - j)) {
             --tree[j];
         }
     }
@@ -148,13 +226,20 @@ BackgroundList::StringView BackgroundList::StoredPath(std::size_t stored) const 
     return StringView(blocks_[offset >> 32].get() + (offset & kPositionMask));
 }
 
-std::optional<BackgroundList::Entry> BackgroundList::EntryAt(int index) const {
+std::optional<BackgroundList::StringView> BackgroundList::NativeAt(int index) const {
     if (!IsBuilt() || index < 0 || index >= Count()) {
         return std::nullopt;
     }
     const auto i = static_cast<std::size_t>(index);
-    const std::size_t stored = IsShuffled() ? order_[i] : i;
-    return Entry{index, std::filesystem::path(StoredPath(stored))};
+    return StoredPath(IsShuffled() ? order_[i] : i);
+}
+
+std::optional<BackgroundList::Entry> BackgroundList::EntryAt(int index) const {
+    const auto native = NativeAt(index);
+    if (!native) {
+        return std::nullopt;
+    }
+    return Entry{index, std::filesystem::path(*native)};
 }
 
 std::optional<std::filesystem::path> BackgroundList::At(int index) const {
@@ -166,11 +251,17 @@ std::optional<std::filesystem::path> BackgroundList::At(int index) const {
 }
 
 std::optional<WString> BackgroundList::TextAt(int index) const {
-    const auto entry = EntryAt(index);
-    if (!entry) {
+    const auto native = NativeAt(index);
+    if (!native) {
         return std::nullopt;
     }
-    return entry->Text();
+    // Straight from the stored characters: a list view asks for many rows,
+    // and a path object would first be split into its components.
+    if constexpr (std::is_same_v<Char, char>) {
+        return FromUtf8(*native);
+    } else {
+        return WString(native->begin(), native->end());
+    }
 }
 
 std::optional<BackgroundList::Entry> BackgroundList::MoveLocked(int index) {

@@ -78,6 +78,8 @@ public:
     // The path at this place of the playing order; does not move the position.
     std::optional<std::filesystem::path> At(int index) const;
     std::optional<WString> TextAt(int index) const;
+    // The stored characters themselves, without a copy; valid while the list lives.
+    std::optional<StringView> NativeAt(int index) const;
 
     // After the last background comes the first again, before the first the
     // last. Previous with no current background yet gives the last one.

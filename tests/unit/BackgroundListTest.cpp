@@ -1,4 +1,6 @@
 #include "engine/BackgroundList.h"
+
+#include "common/PathText.h"
 #include "engine/ClassicRandom.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +286,8 @@ TEST(BackgroundListTest, PathsComeBackLosslessly) {
     EXPECT_EQ(*list.At(1), odd);
     EXPECT_EQ(list.At(1)->native(), odd.native());
     EXPECT_EQ(*list.TextAt(0), list.Next()->Text());
+    EXPECT_EQ(*list.TextAt(1), PathToText(odd));
+    EXPECT_EQ(*list.NativeAt(1), odd.native());
     EXPECT_EQ(list.Current()->FileName(), u"name with spaces.jpg");
 }
 
