@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/Desktop.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+namespace zarvo::test {
+
+// A desktop that keeps the wallpapers it is given instead of showing them.
+// It can refuse them, and it can hold every caller at the door until the
+// test opens it, to stop a worker at a known point.
+class RecordingDesktop : public Desktop {
+public:
+    struct Change {
+        std::filesystem::path image;
+        int position;
+    };
+
+    bool SetWallpaper(const std::filesystem::path& image, int position) override;
+    bool GetWallpaper(WString* path, std::uint32_t* style) override;
+
+    std::vector<Change> Changes() const;
+    std::size_t ChangeCount() const;
+    void SetRefusing(bool refusing);
+    void CloseDoor();
+    void OpenDoor();
+    // Callers held at the closed door now.
+    std::size_t Waiting() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable door_;
+    std::vector<Change> changes_;
+    bool refusing_ = false;
+    bool closed_ = false;
+    std::size_t waiting_ = 0;
+};
+
+} // namespace zarvo::test
