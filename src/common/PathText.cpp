@@ -38,6 +38,19 @@ std::filesystem::path TextToPath(WStringView text) {
     return TextToNative<std::filesystem::path::value_type>(text);
 }
 
+WString NativeToText(std::string_view native) {
+    return FromUtf8(native);
+}
+
+WString NativeToText(std::wstring_view native) {
+    WString text;
+    text.reserve(native.size());
+    for (wchar_t c : native) {
+        text.push_back(static_cast<char16_t>(c)); // UTF-16 where wchar_t is 16 bits
+    }
+    return text;
+}
+
 WString FileNameOf(WStringView path) {
     const auto cut = path.rfind(PathSeparator());
     return WString(cut == WStringView::npos ? path : path.substr(cut + 1));

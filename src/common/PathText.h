@@ -3,6 +3,7 @@
 #include "common/Text.h"
 
 #include <filesystem>
+#include <string_view>
 
 namespace zarvo {
 
@@ -13,6 +14,9 @@ namespace zarvo {
 char16_t PathSeparator();
 
 WString PathToText(const std::filesystem::path& path);
+// The same for a path's native characters, without building a path object.
+WString NativeToText(std::string_view native);
+WString NativeToText(std::wstring_view native);
 std::filesystem::path TextToPath(WStringView text);
 
 // The text after the last separator (the whole text when there is none).

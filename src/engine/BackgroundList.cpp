@@ -257,11 +257,7 @@ std::optional<WString> BackgroundList::TextAt(int index) const {
     }
     // Straight from the stored characters: a list view asks for many rows,
     // and a path object would first be split into its components.
-    if constexpr (std::is_same_v<Char, char>) {
-        return FromUtf8(*native);
-    } else {
-        return WString(native->begin(), native->end());
-    }
+    return NativeToText(*native);
 }
 
 std::optional<BackgroundList::Entry> BackgroundList::MoveLocked(int index) {
