@@ -5,6 +5,7 @@ namespace zarvo::test {
 RecordingViews::RecordingViews() : owner_(std::this_thread::get_id()) {}
 
 void RecordingViews::Touch() const {
+    ++calls_;
     if (std::this_thread::get_id() != owner_) {
         ++foreignCalls_;
     }

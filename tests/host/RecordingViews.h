@@ -55,12 +55,15 @@ public:
     int loadingHidden = 0;
 
     int CallsFromOtherThreads() const { return foreignCalls_.load(); }
+    // Every call so far, to tell whether anything reached a window after some point.
+    int Calls() const { return calls_.load(); }
 
 private:
     void Touch() const;
 
     std::thread::id owner_;
     mutable std::atomic<int> foreignCalls_{0};
+    mutable std::atomic<int> calls_{0};
 };
 
 } // namespace zarvo::test
