@@ -3,15 +3,12 @@
 #include "export/RegExportWriter.h"
 #include "platform/UserInterface.h"
 #include "settings/RegistryKey.h"
+#include "settings/SettingsKeys.h"
 
 namespace zarvo {
 
 namespace {
 
-constexpr char16_t Caption[] = u"Zarvo Desktop";
-constexpr char16_t SettingsKey[] = u"Software\\Zarvo Desktop";
-constexpr char16_t RunKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr char16_t RunValue[] = u"Zarvo Desktop";
 constexpr char16_t Header[] = u"Windows Registry Editor Version 5.00\n;;Registry Settings by Zarvo Desktop v1.23\n";
 constexpr char16_t AppendHeader[] = u"Windows Registry Editor Version 5.00\n\n";
 
@@ -20,8 +17,8 @@ constexpr char16_t AppendHeader[] = u"Windows Registry Editor Version 5.00\n\n";
 void ExportCommand::Run(DialogWindow* owner, bool runOnLogin) {
     // Held open for the whole export, as the settings key the user sees.
     RegistryKey settings(registry_);
-    if (settings.Open(hkey::CurrentUser, SettingsKey, access::Read | access::Write) != regerr::Success) {
-        ui_.ShowMessage(owner, u"Please save your options first.", Caption, mb::IconWarning);
+    if (settings.Open(hkey::CurrentUser, keys::Settings, access::Read | access::Write) != regerr::Success) {
+        ui_.ShowMessage(owner, u"Please save your options first.", texts::Caption, mb::IconWarning);
         return;
     }
 
@@ -38,20 +35,20 @@ void ExportCommand::Run(DialogWindow* owner, bool runOnLogin) {
 
     // Both parts of the file share one form, chosen before the first byte.
     RegExportWriter writer(registry_, ui_);
-    RegFileForm form = writer.FormForKeyTree(hkey::CurrentUser, SettingsKey);
-    if (runOnLogin && writer.FormForSingleValue(hkey::CurrentUser, RunKey, RunValue) == RegFileForm::Utf16) {
+    RegFileForm form = writer.FormForKeyTree(hkey::CurrentUser, keys::Settings);
+    if (runOnLogin && writer.FormForSingleValue(hkey::CurrentUser, keys::Run, keys::RunValue) == RegFileForm::Utf16) {
         form = RegFileForm::Utf16;
     }
     writer.SetForm(form);
 
-    bool exported = writer.WriteKeyTree(hkey::CurrentUser, SettingsKey, *path, false, Header);
+    bool exported = writer.WriteKeyTree(hkey::CurrentUser, keys::Settings, *path, false, Header);
     if (exported && runOnLogin) {
-        exported = writer.WriteSingleValue(hkey::CurrentUser, RunKey, RunValue, *path, true, AppendHeader);
+        exported = writer.WriteSingleValue(hkey::CurrentUser, keys::Run, keys::RunValue, *path, true, AppendHeader);
     }
     if (exported) {
-        ui_.ShowMessage(owner, u"Settings exported successfully!", Caption, mb::IconInformation);
+        ui_.ShowMessage(owner, u"Settings exported successfully!", texts::Caption, mb::IconInformation);
     } else {
-        ui_.ShowMessage(owner, u"Error while exporting the settings!", Caption, mb::IconError);
+        ui_.ShowMessage(owner, u"Error while exporting the settings!", texts::Caption, mb::IconError);
     }
     settings.Close();
 }
