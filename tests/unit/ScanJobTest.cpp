@@ -406,46 +406,45 @@ TEST_F(ScanJobTest, RandomCommandsOnManyJobs) {
                 {.loading = static_cast<std::uint32_t>(random() % 2), .sort = static_cast<std::uint32_t>(random() % 2)},
                 1);
         }
-              1);
-              rig_.desktop.SetRefusing(random() % 5 == 0);
-              ASSERT_TRUE(StartJob());
-              const int commands = static_cast<int>(random() % 12);
-              for (int i = 0; i < commands && job_; ++i) {
-                  switch (random() % 8) {
-                  case 0:
-                      job_->ShowNextBackground();
-                      break;
-                  case 1:
-                      job_->ShowPreviousBackground();
-                      break;
-                  case 2:
-                      job_->StopChanger();
-                      break;
-                  case 3:
-                      job_->Resume();
-                      break;
-                  case 4:
-                      job_->SetWallpaperFromRow(static_cast<int>(random() % 45) - 1);
-                      break;
-                  case 5:
-                      job_->OnEscape();
-                      break;
-                  case 6:
-                      std::this_thread::yield();
-                      break;
-                  default:
-                      job_->SetPosition(static_cast<WallpaperPosition>(random() % 5));
-                      break;
-                  }
-                  rig_.dispatcher.RunPending();
-              }
-              if (job_ && random() % 3 == 0) {
-                  job_->OnCancelButton();
-              }
-              job_.reset();
-              const int callsAtEnd = rig_.views.Calls();
-              rig_.dispatcher.RunPending();
-              ASSERT_EQ(rig_.views.Calls(), callsAtEnd) << "a window was touched after its job ended";
+        rig_.desktop.SetRefusing(random() % 5 == 0);
+        ASSERT_TRUE(StartJob());
+        const int commands = static_cast<int>(random() % 12);
+        for (int i = 0; i < commands && job_; ++i) {
+            switch (random() % 8) {
+            case 0:
+                job_->ShowNextBackground();
+                break;
+            case 1:
+                job_->ShowPreviousBackground();
+                break;
+            case 2:
+                job_->StopChanger();
+                break;
+            case 3:
+                job_->Resume();
+                break;
+            case 4:
+                job_->SetWallpaperFromRow(static_cast<int>(random() % 45) - 1);
+                break;
+            case 5:
+                job_->OnEscape();
+                break;
+            case 6:
+                std::this_thread::yield();
+                break;
+            default:
+                job_->SetPosition(static_cast<WallpaperPosition>(random() % 5));
+                break;
+            }
+            rig_.dispatcher.RunPending();
+        }
+        if (job_ && random() % 3 == 0) {
+            job_->OnCancelButton();
+        }
+        job_.reset();
+        const int callsAtEnd = rig_.views.Calls();
+        rig_.dispatcher.RunPending();
+        ASSERT_EQ(rig_.views.Calls(), callsAtEnd) << "a window was touched after its job ended";
     }
     ScanJob::WaitForEndedJobs();
     done = true;
