@@ -3,6 +3,8 @@
 #include "common/Text.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace zarvo {
@@ -97,6 +99,10 @@ public:
     virtual long EnumKey(RegKey key, std::uint32_t index, WString* name) = 0;
     virtual long EnumValue(RegKey key, std::uint32_t index, RegValue* value) = 0;
     virtual long QueryInfo(RegKey key, RegKeyInfo* info) = 0;
+
+    // Where settings that could not be read were kept before starting afresh;
+    // answered once. Only a registry of our own (the Linux hive) can need this.
+    virtual std::optional<std::filesystem::path> TakeKeptAsideFile() { return std::nullopt; }
 };
 
 } // namespace zarvo

@@ -28,7 +28,7 @@ public:
 
     // Where a hive that could not be read was put aside, once, so that the
     // program can tell the user.
-    std::optional<std::filesystem::path> TakeKeptAsideFile();
+    std::optional<std::filesystem::path> TakeKeptAsideFile() override;
 
     // How often the hive was read from disk; a hive that did not change is
     // not read again.

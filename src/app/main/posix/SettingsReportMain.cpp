@@ -5,6 +5,7 @@
 #include "platform/PlatformFactory.h"
 #include "platform/UserInterface.h"
 #include "settings/DirectoryList.h"
+#include "settings/KeptAsideNotice.h"
 #include "settings/RegistryKey.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
@@ -43,6 +44,7 @@ int main() {
 
     AppSettings settings;
     const auto failures = store.LoadOrCreateSettings(settings);
+    TellAboutKeptAsideSettings(*registry, ui, &window);
     if (failures != 0) {
         ui.ShowMessage(&window, texts::SettingsWriteFailed, texts::Caption, mb::IconError);
         return 1;
