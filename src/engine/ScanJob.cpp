@@ -38,9 +38,10 @@ struct WorkerCount {
     int running = 0;
 };
 
+// Never destroyed: a thread may still be on its way out when the process ends.
 WorkerCount& Workers() {
-    static WorkerCount workers;
-    return workers;
+    static WorkerCount* const workers = new WorkerCount;
+    return *workers;
 }
 
 // Shows a fatal message owned by the loading dialog and then asks the main
@@ -232,10 +233,10 @@ void ScanJob::ScanThread(std::shared_ptr<State> statePointer) {
 
     state.scanning.store(false);
     statePointer.reset();
-    {
-        std::lock_guard lock(Workers().mutex);
-        --Workers().running;
-    }
+    // Told under the lock, so that a waiter cannot go on (and the process
+    // end) while this thread still touches the condition.
+    std::lock_guard lock(Workers().mutex);
+    --Workers().running;
     Workers().changed.notify_all();
 }
 
