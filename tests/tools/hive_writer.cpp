@@ -29,6 +29,11 @@ int RunSteps(const char* hive, std::uint64_t first) {
     if (!OpenSettingsKey(registry, &key)) {
         return 2;
     }
+    // The test starts its clock here, so that a slow start (a sanitizer's
+    // runtime, a loaded machine) does not eat every pause before the first write.
+    if (::write(STDOUT_FILENO, "ready\n", 6) != 6) {
+        return 4;
+    }
     for (std::uint64_t i = first;; ++i) {
         const RegValue value = hivewriter::Step(i);
         if (registry.SetValue(key, value.name, value.type, value.data) != regerr::Success) {

@@ -46,6 +46,19 @@ pid_t StartWriter(const std::vector<std::string>& arguments, int* output) {
     return child;
 }
 
+// Reads the writer's first line, which it prints once it is about to write.
+bool WaitForReady(int fd) {
+    std::string line;
+    char c = 0;
+    while (line.size() < 16 && ::read(fd, &c, 1) == 1) {
+        if (c == '\n') {
+            return line == "ready";
+        }
+        line.push_back(c);
+    }
+    return false;
+}
+
 std::string ReadAll(int fd) {
     std::string text;
     char buffer[4096];
@@ -92,6 +105,7 @@ TEST(HiveProcess, WriterKilledAtRandomMomentsLeavesAWholeHive) {
         int output = -1;
         const pid_t child = StartWriter({"steps", hive.string(), std::to_string(done)}, &output);
         ASSERT_GT(child, 0);
+        ASSERT_TRUE(WaitForReady(output)) << "round " << round;
         std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
         ::kill(child, SIGKILL);
         int status = 0;
