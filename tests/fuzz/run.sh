@@ -13,6 +13,7 @@ cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZARVO_FUZZ=ON \
     -DZARVO_BUILD_QT=OFF -DZARVO_BUILD_BENCH=OFF >/dev/null
 targets=$(sed -n 's/^build \([a-z_]*_fuzz\): phony.*/\1/p' "$build/build.ninja" | grep -v '^cmake_' | sort -u)
+[ -z "${ZARVO_FUZZ_TARGETS:-}" ] || targets=$ZARVO_FUZZ_TARGETS
 [ -n "$targets" ] || { echo "no fuzz targets" >&2; exit 1; }
 cmake --build "$build" -j"$(nproc)" --target $targets
 
