@@ -7,58 +7,16 @@
 #include "settings/AppSettings.h"
 #include "settings/SettingsKeys.h"
 #include "unit/posix/DesktopTestSupport.h"
+#include "unit/posix/PrivateXvfb.h"
 #include "unit/posix/X11TestDisplay.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace zarvo {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A private Xvfb; it picks a free display number and tells it once it accepts connections.
-class PrivateXvfb {
-public:
-    PrivateXvfb() {
-        int ends[2];
-        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0 || ::pipe(ends) != 0) {
-            return;
-        }
-        const std::string fd = std::to_string(ends[1]);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ends[0]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "64x48x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ends[1]);
-        std::string number;
-        char c;
-        while (::read(ends[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        ::close(ends[0]);
-        if (!number.empty()) {
-            name_ = ":" + number;
-        }
-    }
-    ~PrivateXvfb() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 std::uint32_t CentrePixel(desktoptest::X11TestDisplay& x) {
     int width = 0;
@@ -69,7 +27,7 @@ std::uint32_t CentrePixel(desktoptest::X11TestDisplay& x) {
 
 // The whole road on a real X11 desktop: scan, first image, countdown, next image.
 TEST(ScanJobX11Test, FirstImageThenTheNextWhenTheCountdownRunsOut) {
-    PrivateXvfb xvfb;
+    desktoptest::PrivateXvfb xvfb("64x48x24");
     if (xvfb.name().empty()) {
         GTEST_SKIP() << "no Xvfb here";
     }

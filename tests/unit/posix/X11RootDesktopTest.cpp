@@ -2,72 +2,24 @@
 
 #include "common/PathText.h"
 #include "unit/posix/DesktopTestSupport.h"
+#include "unit/posix/PrivateXvfb.h"
 #include "unit/posix/X11TestDisplay.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace zarvo {
 namespace {
 
 using namespace desktoptest;
 
-// A private Xvfb of 320 x 240; it picks a free display number itself and
-// writes it to us once it accepts connections.
-class Xvfb {
-public:
-    Xvfb() {
-        int ends[2];
-        if (::pipe(ends) != 0) {
-            return;
-        }
-        const std::string fd = std::to_string(ends[1]);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ends[0]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ends[1]);
-        std::string number;
-        char c;
-        while (::read(ends[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        ::close(ends[0]);
-        if (!number.empty()) {
-            name_ = ":" + number;
-        }
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
-bool HaveXvfb() {
-    return std::system("command -v Xvfb >/dev/null 2>&1") == 0;
-}
-
 class X11RootDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveXvfb()) {
+        if (!PrivateXvfb::Available()) {
             GTEST_SKIP() << "Xvfb is not installed";
         }
-        xvfb_ = std::make_unique<Xvfb>();
+        xvfb_ = std::make_unique<PrivateXvfb>("320x240x24");
         ASSERT_FALSE(xvfb_->name().empty());
         x_ = std::make_unique<X11TestDisplay>(xvfb_->name());
         ASSERT_TRUE(x_->IsOpen());
@@ -83,7 +35,7 @@ protected:
     }
 
     TempDir dir_;
-    std::unique_ptr<Xvfb> xvfb_;
+    std::unique_ptr<PrivateXvfb> xvfb_;
     std::unique_ptr<X11TestDisplay> x_;
 };
 

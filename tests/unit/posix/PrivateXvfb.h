@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace zarvo::desktoptest {
+
+// A private Xvfb for one test. It picks a free display number itself and tells
+// it once it accepts connections; name() is empty when it could not start.
+class PrivateXvfb {
+public:
+    explicit PrivateXvfb(const std::string& screen);
+    ~PrivateXvfb();
+    PrivateXvfb(const PrivateXvfb&) = delete;
+    PrivateXvfb& operator=(const PrivateXvfb&) = delete;
+
+    static bool Available();
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+} // namespace zarvo::desktoptest
