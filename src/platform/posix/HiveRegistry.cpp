@@ -363,19 +363,9 @@ long HiveRegistry::Close(RegKey key) {
 
 long HiveRegistry::QueryValue(RegKey key, WStringView name, std::uint32_t* type, std::vector<std::uint8_t>* data) {
     std::lock_guard guard(mutex_);
-    Handle handle;
-    if (const long result = Resolve(key, &handle); result != regerr::Success) {
+    const HiveKey* found = nullptr;
+    if (const long result = ReadableKey(key, access::QueryValue, &found); result != regerr::Success) {
         return result;
-    }
-    if ((handle.access & access::QueryValue) == 0) {
-        return regerr::AccessDenied;
-    }
-    if (const long result = Refresh(false); result != regerr::Success) {
-        return result;
-    }
-    const HiveKey* found = Lookup(handle);
-    if (found == nullptr) {
-        return regerr::KeyDeleted;
     }
     const RegValue* value = found->FindValue(name);
     if (value == nullptr) {
@@ -473,21 +463,26 @@ long HiveRegistry::DeleteKey(RegKey parent, WStringView name) {
     return result;
 }
 
-long HiveRegistry::EnumKey(RegKey key, std::uint32_t index, WString* name) {
-    std::lock_guard guard(mutex_);
+long HiveRegistry::ReadableKey(RegKey key, std::uint32_t right, const HiveKey** found) {
     Handle handle;
     if (const long result = Resolve(key, &handle); result != regerr::Success) {
         return result;
     }
-    if ((handle.access & access::EnumerateSubKeys) == 0) {
+    if ((handle.access & right) == 0) {
         return regerr::AccessDenied;
     }
     if (const long result = Refresh(false); result != regerr::Success) {
         return result;
     }
-    const HiveKey* found = Lookup(handle);
-    if (found == nullptr) {
-        return regerr::KeyDeleted;
+    *found = Lookup(handle);
+    return *found == nullptr ? regerr::KeyDeleted : regerr::Success;
+}
+
+long HiveRegistry::EnumKey(RegKey key, std::uint32_t index, WString* name) {
+    std::lock_guard guard(mutex_);
+    const HiveKey* found = nullptr;
+    if (const long result = ReadableKey(key, access::EnumerateSubKeys, &found); result != regerr::Success) {
+        return result;
     }
     if (index >= found->children.size()) {
         return regerr::NoMoreItems;
@@ -500,19 +495,9 @@ long HiveRegistry::EnumKey(RegKey key, std::uint32_t index, WString* name) {
 
 long HiveRegistry::EnumValue(RegKey key, std::uint32_t index, RegValue* value) {
     std::lock_guard guard(mutex_);
-    Handle handle;
-    if (const long result = Resolve(key, &handle); result != regerr::Success) {
+    const HiveKey* found = nullptr;
+    if (const long result = ReadableKey(key, access::QueryValue, &found); result != regerr::Success) {
         return result;
-    }
-    if ((handle.access & access::QueryValue) == 0) {
-        return regerr::AccessDenied;
-    }
-    if (const long result = Refresh(false); result != regerr::Success) {
-        return result;
-    }
-    const HiveKey* found = Lookup(handle);
-    if (found == nullptr) {
-        return regerr::KeyDeleted;
     }
     if (index >= found->values.size()) {
         return regerr::NoMoreItems;
@@ -525,19 +510,9 @@ long HiveRegistry::EnumValue(RegKey key, std::uint32_t index, RegValue* value) {
 
 long HiveRegistry::QueryInfo(RegKey key, RegKeyInfo* info) {
     std::lock_guard guard(mutex_);
-    Handle handle;
-    if (const long result = Resolve(key, &handle); result != regerr::Success) {
+    const HiveKey* found = nullptr;
+    if (const long result = ReadableKey(key, access::QueryValue, &found); result != regerr::Success) {
         return result;
-    }
-    if ((handle.access & access::QueryValue) == 0) {
-        return regerr::AccessDenied;
-    }
-    if (const long result = Refresh(false); result != regerr::Success) {
-        return result;
-    }
-    const HiveKey* found = Lookup(handle);
-    if (found == nullptr) {
-        return regerr::KeyDeleted;
     }
     if (info == nullptr) {
         return regerr::Success;

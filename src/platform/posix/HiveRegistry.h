@@ -73,6 +73,9 @@ private:
     long Resolve(RegKey key, Handle* handle) const;
     // The key a handle names in the current tree; nothing when it is gone.
     const HiveKey* Lookup(const Handle& handle) const;
+    // The key behind a handle opened with the given right, read afresh when
+    // the file changed; the mutex is held by the caller.
+    long ReadableKey(RegKey key, std::uint32_t right, const HiveKey** found);
     RegKey AddHandle(Handle handle);
     long OpenOrCreate(RegKey parent, WStringView path, std::uint32_t access, RegKey* key, bool create);
 
