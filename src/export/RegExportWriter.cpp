@@ -1,5 +1,7 @@
 #include "export/RegExportWriter.h"
 
+#include "settings/RegistryRoots.h"
+
 #include "common/PathText.h"
 #include "export/RegFileOutput.h"
 #include "platform/UserInterface.h"
@@ -111,28 +113,7 @@ struct WalkLevel {
 } // namespace
 
 std::optional<WString> RegExportWriter::RootName(RegKey root) {
-    switch (root) {
-    case hkey::ClassesRoot:
-        return u"HKEY_CLASSES_ROOT";
-    case hkey::CurrentUser:
-        return u"HKEY_CURRENT_USER";
-    case hkey::LocalMachine:
-        return u"HKEY_LOCAL_MACHINE";
-    case hkey::Users:
-        return u"HKEY_USERS";
-    case hkey::PerformanceData:
-        return u"HKEY_PERFORMANCE_DATA";
-    case hkey::CurrentConfig:
-        return u"HKEY_CURRENT_CONFIG";
-    case hkey::DynData:
-        return u"HKEY_DYN_DATA";
-    case hkey::PerformanceText:
-        return u"HKEY_PERFORMANCE_TEXT";
-    case hkey::PerformanceNlsText:
-        return u"HKEY_PERFORMANCE_NLSTEXT";
-    default:
-        return std::nullopt;
-    }
+    return RootKeyName(root);
 }
 
 bool RegExportWriter::FormatValueData(std::uint32_t type, const std::uint8_t* data, std::size_t count, WString& text) {

@@ -1,5 +1,7 @@
 #include "platform/posix/HiveFormat.h"
 
+#include "settings/RegistryRoots.h"
+
 #include <cstdio>
 
 namespace zarvo {
@@ -313,7 +315,7 @@ std::optional<HiveTree> HiveFormat::Parse(std::string_view text) {
                 return std::nullopt;
             }
             auto parts = SplitSectionPath(line.substr(1, line.size() - 2));
-            if (!parts || !HiveTree::IsRootName(parts->front())) {
+            if (!parts || !IsRootKeyName(parts->front())) {
                 return std::nullopt;
             }
             const WString root = parts->front();

@@ -5,6 +5,7 @@
 #include "platform/posix/HiveFormat.h"
 #include "platform/posix/HiveLock.h"
 #include "settings/RegData.h"
+#include "settings/RegistryRoots.h"
 
 #include <algorithm>
 #include <utility>
@@ -269,7 +270,7 @@ long HiveRegistry::Mutate(const std::function<long(HiveTree&)>& change) {
 }
 
 long HiveRegistry::Resolve(RegKey key, Handle* handle) const {
-    if (auto root = HiveTree::RootName(key)) {
+    if (auto root = RootKeyName(key)) {
         *handle = Handle{*root, {}, kAllAccess, false};
         return regerr::Success;
     }
@@ -355,7 +356,7 @@ long HiveRegistry::Create(RegKey parent, WStringView path, std::uint32_t access,
 
 long HiveRegistry::Close(RegKey key) {
     std::lock_guard guard(mutex_);
-    if (HiveTree::RootName(key)) {
+    if (RootKeyName(key)) {
         return regerr::Success;
     }
     return handles_.erase(key) == 1 ? regerr::Success : regerr::InvalidHandle;

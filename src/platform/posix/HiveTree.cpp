@@ -1,29 +1,11 @@
 #include "platform/posix/HiveTree.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace zarvo {
 
 namespace {
-
-struct RootEntry {
-    RegKey handle;
-    const char16_t* name;
-};
-
-constexpr std::array<RootEntry, 9> kRoots = {{
-    {hkey::ClassesRoot, u"HKEY_CLASSES_ROOT"},
-    {hkey::CurrentUser, u"HKEY_CURRENT_USER"},
-    {hkey::LocalMachine, u"HKEY_LOCAL_MACHINE"},
-    {hkey::Users, u"HKEY_USERS"},
-    {hkey::PerformanceData, u"HKEY_PERFORMANCE_DATA"},
-    {hkey::CurrentConfig, u"HKEY_CURRENT_CONFIG"},
-    {hkey::DynData, u"HKEY_DYN_DATA"},
-    {hkey::PerformanceText, u"HKEY_PERFORMANCE_TEXT"},
-    {hkey::PerformanceNlsText, u"HKEY_PERFORMANCE_NLSTEXT"},
-}};
 
 template <typename Key> auto* FindChildIn(Key& key, WStringView childName) {
     auto it = std::find_if(key.children.begin(), key.children.end(),
@@ -102,19 +84,6 @@ bool HiveKey::operator==(const HiveKey& other) const {
         }
     }
     return true;
-}
-
-std::optional<WString> HiveTree::RootName(RegKey root) {
-    for (const auto& entry : kRoots) {
-        if (entry.handle == root) {
-            return WString(entry.name);
-        }
-    }
-    return std::nullopt;
-}
-
-bool HiveTree::IsRootName(WStringView name) {
-    return std::any_of(kRoots.begin(), kRoots.end(), [&](const RootEntry& entry) { return entry.name == name; });
 }
 
 HiveTree HiveTree::Fresh() {

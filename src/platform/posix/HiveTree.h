@@ -30,10 +30,6 @@ struct HiveKey {
 // roots are keys named after the predefined handles ("HKEY_CURRENT_USER").
 class HiveTree {
 public:
-    // The name of a predefined root, or nothing for any other handle.
-    static std::optional<WString> RootName(RegKey root);
-    static bool IsRootName(WStringView name);
-
     // A hive as Windows hands it to a new user: the Run key (and Software
     // above it) exist before anything is written.
     static HiveTree Fresh();
