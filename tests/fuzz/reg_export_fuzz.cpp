@@ -10,6 +10,7 @@
 #include "platform/posix/HiveRegistry.h"
 #include "settings/RegData.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -224,6 +225,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         const auto unit = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
         (i < nameLength ? name : keyName).push_back(unit);
     }
+    // One key below the base: a separator in the key name would make a path of
+    // several keys, which the counts below and the clean-up do not expect.
+    std::replace(keyName.begin(), keyName.end(), u'\\', u'|');
     Sandbox& sandbox = TheSandbox();
     Registry& registry = *sandbox.registry;
     const WString base = u"Software\\Fuzz";
