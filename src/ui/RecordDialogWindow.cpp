@@ -1,5 +1,7 @@
 #include "ui/RecordDialogWindow.h"
 
+#include <algorithm>
+
 namespace zarvo {
 
 const RecordDialogWindow::Control& RecordDialogWindow::Find(int id) const {
@@ -41,6 +43,61 @@ void RecordDialogWindow::ListReset(int id) {
 void RecordDialogWindow::ListSetSelection(int id, int index) {
     auto& control = controls_[id];
     control.selection = (index >= 0 && index < static_cast<int>(control.items.size())) ? index : -1;
+}
+
+void RecordDialogWindow::Show(ShowCommand command) {
+    visible_ = command != ShowCommand::Hide;
+    if (command == ShowCommand::Restore || command == ShowCommand::ShowNormal) {
+        minimized_ = false;
+    }
+}
+
+void RecordDialogWindow::SetItemIcon(int id, int iconId, int size) {
+    controls_[id].iconId = iconId;
+    controls_[id].iconSize = size;
+}
+
+bool RecordDialogWindow::SetItemFont(int id, const FontRequest& font) {
+    controls_[id].font = font;
+    return true;
+}
+
+void RecordDialogWindow::UpDownSetRange(int id, int lowest, int highest) {
+    controls_[id].lowest = lowest;
+    controls_[id].highest = highest;
+}
+
+void RecordDialogWindow::UpDownSetPos(int id, int position) {
+    auto& control = controls_[id];
+    control.position =
+        position < control.lowest ? control.lowest : (position > control.highest ? control.highest : position);
+}
+
+void RecordDialogWindow::ListViewSetRowSource(int id, std::function<WString(int, int)> source) {
+    controls_[id].rowSource = std::move(source);
+}
+
+void RecordDialogWindow::ListViewSetRowSelected(int id, int row, bool selected) {
+    auto& rows = controls_[id].selectedRows;
+    std::erase(rows, row);
+    if (selected) {
+        rows.push_back(row);
+    }
+}
+
+bool RecordDialogWindow::ListViewIsRowSelected(int id, int row) const {
+    const auto& rows = Find(id).selectedRows;
+    return std::find(rows.begin(), rows.end(), row) != rows.end();
+}
+
+WString RecordDialogWindow::ListViewText(int id, int row, int column) const {
+    const auto& control = Find(id);
+    return control.rowSource && row >= 0 && row < control.rows ? control.rowSource(row, column) : WString();
+}
+
+void RecordDialogWindow::MakeLink(int id, WStringView target, std::uint32_t rgb, bool) {
+    controls_[id].linkTarget = WString(target);
+    controls_[id].linkColour = rgb;
 }
 
 } // namespace zarvo

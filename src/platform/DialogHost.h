@@ -1,0 +1,69 @@
+#pragma once
+
+#include "common/Text.h"
+#include "platform/DialogWindow.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace zarvo {
+
+class Dispatcher;
+struct Message;
+
+// The behaviour of one dialog, written once for every host. The host turns
+// its native events into messages (src/ui/Messages.h) and hands them here.
+class DialogHandler {
+public:
+    virtual ~DialogHandler() = default;
+
+    // True when the message was handled; *result is then its answer.
+    virtual bool HandleMessage(DialogWindow& window, const Message& message, std::intptr_t* result) = 0;
+    // Every message of the thread's loop passes here before it is dispatched
+    // (keyboard and mouse messages at least). The filter may change it;
+    // true claims it, and it goes no further.
+    virtual bool PreTranslate(Message& message) {
+        (void)message;
+        return false;
+    }
+};
+
+struct MenuItem {
+    int id = 0; // 0 with an empty text: a separator
+    WString text;
+};
+
+// The platform's windowing: dialogs built from the templates of resources/,
+// the message loop, the notification-area icon and popup menus.
+class DialogHost {
+public:
+    virtual ~DialogHost() = default;
+
+    // Creates a modeless dialog from a template; the handler gets
+    // msg::InitDialog before this returns. Null when the window could not be
+    // made or was destroyed during its initialisation.
+    virtual DialogWindow* CreateModeless(int templateId, DialogHandler& handler, DialogWindow* owner) = 0;
+    // Runs a modal dialog until DialogWindow::EndModal; returns its result.
+    virtual int RunModal(int templateId, DialogHandler& handler, DialogWindow* owner) = 0;
+    // Runs the loop until PostQuit; returns the exit code given to it.
+    virtual int RunMessageLoop() = 0;
+    virtual void PostQuit(int exitCode) = 0;
+    // The window that is active now, or null.
+    virtual DialogWindow* ActiveWindow() = 0;
+
+    // A message number of the program's own, the same for the same name.
+    virtual unsigned RegisterMessage(WStringView name) = 0;
+    // The notification-area icon; mouse events come to the owner's handler as
+    // callbackMessage with the mouse message (msg::LButtonUp, ...) in lParam.
+    // False when there is no notification area or the icon is there already.
+    virtual bool TrayAdd(DialogWindow& owner, unsigned callbackMessage, int iconId, WStringView tip) = 0;
+    virtual void TrayDelete(DialogWindow& owner) = 0;
+    // Shows a popup menu with its top left corner at the point; a chosen item
+    // comes to the owner's handler as msg::Command with its id.
+    virtual void TrackPopupMenu(DialogWindow& owner, const std::vector<MenuItem>& items, ScreenPoint at) = 0;
+    virtual ScreenPoint CursorPos() = 0;
+
+    virtual Dispatcher& dispatcher() = 0;
+};
+
+} // namespace zarvo
