@@ -56,6 +56,14 @@ struct Message {
     std::intptr_t lParam = 0;
 };
 
+// msg::Notify carries the control's id in wParam and points to this header in
+// lParam; it has the layout of Windows' NMHDR, so the Win32 host passes its own.
+struct NotifyHeader {
+    void* from = nullptr;
+    std::uintptr_t id = 0;
+    unsigned code = 0;
+};
+
 inline std::uintptr_t MakeCommand(int id, int notification) {
     return (static_cast<std::uintptr_t>(static_cast<std::uint16_t>(notification)) << 16) |
            static_cast<std::uint16_t>(id);

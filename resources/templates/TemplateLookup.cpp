@@ -1,0 +1,35 @@
+#include "ui/DialogTemplate.h"
+
+namespace zarvo {
+
+extern const DialogTemplate kMainDialogTemplate;
+extern const DialogTemplate kLoadingDialogTemplate;
+extern const DialogTemplate kBackgroundsListTemplate;
+extern const DialogTemplate kAboutDialogTemplate;
+
+namespace {
+
+constexpr MenuTemplateItem kManageItems[] = {
+    {32781, u"Export"},
+    {32780, u"Clear"},
+};
+
+constexpr MenuTemplate kManageMenu = {215, u"DROP", kManageItems};
+
+} // namespace
+
+const DialogTemplate* FindDialogTemplate(int id) {
+    for (const DialogTemplate* found :
+         {&kMainDialogTemplate, &kLoadingDialogTemplate, &kBackgroundsListTemplate, &kAboutDialogTemplate}) {
+        if (found->id == id) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+const MenuTemplate* FindMenuTemplate(int id) {
+    return id == kManageMenu.id ? &kManageMenu : nullptr;
+}
+
+} // namespace zarvo
