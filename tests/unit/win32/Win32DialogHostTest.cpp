@@ -1,0 +1,325 @@
+#include "platform/win32/Win32DialogHost.h"
+#include "platform/win32/Win32DialogWindow.h"
+#include "platform/win32/Win32UserInterface.h"
+#include "platform/win32/WinText.h"
+#include "ui/DialogTemplate.h"
+#include "ui/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zarvo {
+namespace {
+
+// Records what reaches it; optional reactions stand in for a dialog's behaviour.
+class RecordingHandler : public DialogHandler {
+public:
+    bool HandleMessage(DialogWindow& window, const Message& message, std::intptr_t* result) override {
+        if (message.code == msg::InitDialog || message.code == msg::Command || message.code == msg::Destroy ||
+            message.code == msg::Notify) {
+            seen.push_back(message);
+        }
+        if (onMessage) {
+            return onMessage(window, message, result);
+        }
+        if (message.code == msg::InitDialog) {
+            *result = 1;
+            return true;
+        }
+        return false;
+    }
+    bool PreTranslate(Message& message) override {
+        // The main dialog's way: the space bar does nothing.
+        if (message.wParam == key::Space) {
+            message.wParam = 0;
+        }
+        return false;
+    }
+    int Count(unsigned code) const {
+        int count = 0;
+        for (const Message& message : seen) {
+            count += message.code == code ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::vector<Message> seen;
+    std::function<bool(DialogWindow&, const Message&, std::intptr_t*)> onMessage;
+};
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+std::wstring ExpectedClass(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefaultPushButton:
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+    case ControlKind::GroupBox:
+        return L"Button";
+    case ControlKind::ListBox:
+        return L"ListBox";
+    case ControlKind::ComboBox:
+        return L"ComboBox";
+    case ControlKind::Edit:
+        return L"Edit";
+    case ControlKind::UpDown:
+        return UPDOWN_CLASSW;
+    case ControlKind::ListView:
+        return WC_LISTVIEWW;
+    default:
+        return L"Static";
+    }
+}
+
+HWND HandleOf(DialogWindow* window) {
+    return static_cast<Win32DialogWindow*>(window)->Handle();
+}
+
+class Win32DialogHostTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
+        InitCommonControlsEx(&controls);
+    }
+    Win32DialogHost host;
+    RecordingHandler handler;
+};
+
+TEST_F(Win32DialogHostTest, EveryTemplateBuildsWithItsControlsAndClasses) {
+    for (int id : {100, 129, 202, 210}) {
+        SCOPED_TRACE(id);
+        const DialogTemplate* dialog = FindDialogTemplate(id);
+        ASSERT_NE(dialog, nullptr);
+        RecordingHandler recorder;
+        DialogWindow* window = host.CreateModeless(id, recorder, nullptr);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(recorder.Count(msg::InitDialog), 1);
+        wchar_t title[64] = {};
+        GetWindowTextW(HandleOf(window), title, 64);
+        EXPECT_EQ(std::wstring(title), ToWide(WString(dialog->caption)));
+        int children = 0;
+        for (HWND child = GetWindow(HandleOf(window), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            ++children;
+        }
+        EXPECT_GE(children, static_cast<int>(dialog->controls.size()));
+        for (const ControlTemplate& control : dialog->controls) {
+            if (control.id == -1) {
+                continue;
+            }
+            SCOPED_TRACE(control.id);
+            HWND item = GetDlgItem(HandleOf(window), control.id);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(ClassOf(item), ExpectedClass(control.kind));
+            if (control.kind != ControlKind::ListBox && control.kind != ControlKind::ComboBox &&
+                control.kind != ControlKind::UpDown && control.kind != ControlKind::Edit) {
+                EXPECT_EQ(window->ItemText(control.id), WString(control.text));
+            }
+        }
+        window->Destroy();
+        EXPECT_EQ(recorder.Count(msg::Destroy), 1);
+    }
+}
+
+TEST_F(Win32DialogHostTest, CommandsReachTheHandlerAndTheLoopEndsWithTheQuitCode) {
+    handler.onMessage = [&](DialogWindow& window, const Message& message, std::intptr_t* result) {
+        if (message.code == msg::InitDialog) {
+            *result = 1;
+            return true;
+        }
+        if (message.code == msg::Command && CommandId(message) == cmd::Cancel) {
+            window.Destroy();
+            host.PostQuit(2);
+            return true;
+        }
+        return false;
+    };
+    DialogWindow* window = host.CreateModeless(129, handler, nullptr);
+    ASSERT_NE(window, nullptr);
+    const HWND dialog = HandleOf(window);
+    SendMessageW(GetDlgItem(dialog, 1109), BM_CLICK, 0, 0);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1119, BN_CLICKED), 0);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmd::Cancel, 0), 0);
+    EXPECT_EQ(host.RunMessageLoop(), 2);
+    EXPECT_FALSE(IsWindow(dialog));
+    std::vector<int> commands;
+    for (const Message& message : handler.seen) {
+        if (message.code == msg::Command) {
+            commands.push_back(CommandId(message));
+            EXPECT_EQ(CommandCode(message), notify::Clicked);
+        }
+    }
+    EXPECT_EQ(commands, (std::vector<int>{1109, 1119, cmd::Cancel}));
+    EXPECT_EQ(handler.Count(msg::Destroy), 1);
+}
+
+TEST_F(Win32DialogHostTest, DestroyedDuringInitialisationGivesNoWindow) {
+    handler.onMessage = [](DialogWindow& window, const Message& message, std::intptr_t*) {
+        if (message.code == msg::InitDialog) {
+            window.Destroy();
+            return true;
+        }
+        return false;
+    };
+    EXPECT_EQ(host.CreateModeless(129, handler, nullptr), nullptr);
+    EXPECT_EQ(handler.Count(msg::Destroy), 1);
+    EXPECT_EQ(host.CreateModeless(4242, handler, nullptr), nullptr); // no such template
+}
+
+TEST_F(Win32DialogHostTest, SpaceBarIsDroppedByTheFilterOtherKeysPass) {
+    DialogWindow* window = host.CreateModeless(129, handler, nullptr);
+    ASSERT_NE(window, nullptr);
+    const HWND button = GetDlgItem(HandleOf(window), 1109);
+    struct Case {
+        UINT message;
+        WPARAM key;
+        bool taken;
+    } cases[] = {{WM_KEYDOWN, VK_SPACE, true}, {WM_KEYUP, VK_SPACE, true}, {WM_CHAR, L' ', true}};
+    for (const Case& c : cases) {
+        MSG message{button, c.message, c.key, 0, 0, {}};
+        EXPECT_EQ(host.PreTranslate(message), c.taken) << c.message;
+    }
+    MSG letter{button, WM_KEYDOWN, 'A', 0, 0, {}};
+    host.PreTranslate(letter);
+    EXPECT_EQ(letter.wParam, static_cast<WPARAM>('A'));
+    window->Destroy();
+}
+
+TEST_F(Win32DialogHostTest, ControlsKeepWhatTheyAreGiven) {
+    DialogWindow* window = host.CreateModeless(129, handler, nullptr);
+    ASSERT_NE(window, nullptr);
+    DialogWindow& w = *window;
+
+    w.SetItemText(1110, u"Stopped");
+    EXPECT_EQ(w.ItemText(1110), u"Stopped");
+    w.ShowItem(1030, false);
+    EXPECT_FALSE(w.IsItemVisible(1030));
+    w.ShowItem(1030, true);
+    EXPECT_TRUE(w.IsItemVisible(1030));
+    w.EnableItem(1009, false);
+    EXPECT_FALSE(w.IsItemEnabled(1009));
+    w.SetCheck(1013, true);
+    EXPECT_TRUE(w.IsChecked(1013));
+    w.SetCheck(1013, false);
+    EXPECT_FALSE(w.IsChecked(1013));
+
+    // The list box keeps the order given, although its style asks for sorting.
+    w.ListInsert(1030, -1, u"C:\\b");
+    w.ListInsert(1030, -1, u"C:\\a");
+    w.ListInsert(1030, 0, u"C:\\c");
+    EXPECT_EQ(w.ListCount(1030), 3);
+    EXPECT_EQ(w.ListText(1030, 0), u"C:\\c");
+    EXPECT_EQ(w.ListText(1030, 2), u"C:\\a");
+    EXPECT_EQ(w.ListSelection(1030), -1);
+    w.ListSetSelection(1030, 1);
+    EXPECT_EQ(w.ListSelection(1030), 1);
+    w.ListDelete(1030, 0);
+    EXPECT_EQ(w.ListText(1030, 0), u"C:\\b");
+    w.ListReset(1030);
+    EXPECT_EQ(w.ListCount(1030), 0);
+
+    for (const char16_t* text : {u" Center", u" Tile", u" Stretch"}) {
+        w.ComboInsert(1036, w.ComboCount(1036), text);
+    }
+    EXPECT_EQ(w.ComboCount(1036), 3);
+    w.ComboSetSelection(1036, 2);
+    EXPECT_EQ(w.ComboSelection(1036), 2);
+    w.ComboSetSelection(1036, 4);
+    EXPECT_EQ(w.ComboSelection(1036), -1);
+
+    w.UpDownSetRange(1116, 0, 999);
+    w.UpDownSetPos(1116, 998);
+    EXPECT_EQ(w.UpDownPos(1116), 998);
+    EXPECT_EQ(w.ItemText(1115), u"998"); // the buddy shows the number
+    w.EditSetLimit(1115, 3);
+    EXPECT_EQ(SendDlgItemMessageW(HandleOf(window), 1115, EM_GETLIMITTEXT, 0, 0), 3);
+
+    EXPECT_TRUE(w.SetItemFont(1109, FontRequest{u"", 0, 17, 8}));
+    EXPECT_FALSE(w.SetItemFont(1037, FontRequest{u"No Such Face Zarvo", 10, 0, 0}));
+    w.AddTip(1030, u"Double click to open directory.");
+    w.SetItemIcon(1119, 999, -1); // a missing icon changes nothing and fails nothing
+    window->Destroy();
+}
+
+TEST_F(Win32DialogHostTest, VirtualListDrawsAMillionRowsFromItsSource) {
+    DialogWindow* window = host.CreateModeless(210, handler, nullptr);
+    ASSERT_NE(window, nullptr);
+    window->ListViewSetColumns(1024, {{u"#", 40}, {u"Name", 130}, {u"Path", 168}});
+    window->ListViewSetRowSource(1024, [](int row, int column) {
+        return column == 0 ? WString(u"row ") + FromWide(std::to_wstring(row + 1)) : WString(u"column");
+    });
+    window->ListViewSetRowCount(1024, 1000000);
+    EXPECT_EQ(window->ListViewRowCount(1024), 1000000);
+
+    wchar_t text[64] = {};
+    LVITEMW item{};
+    item.iSubItem = 0;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendDlgItemMessageW(HandleOf(window), 1024, LVM_GETITEMTEXTW, 999999, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(std::wstring(text), L"row 1000000");
+
+    EXPECT_EQ(window->ListViewSelectionMark(1024), -1);
+    window->ListViewSetRowSelected(1024, 500000, true);
+    window->ListViewSetSelectionMark(1024, 500000);
+    EXPECT_TRUE(window->ListViewIsRowSelected(1024, 500000));
+    EXPECT_FALSE(window->ListViewIsRowSelected(1024, 0));
+    EXPECT_EQ(window->ListViewSelectionMark(1024), 500000);
+    window->ListViewSetRowSelected(1024, 500000, false);
+    EXPECT_FALSE(window->ListViewIsRowSelected(1024, 500000));
+    window->Destroy();
+}
+
+TEST_F(Win32DialogHostTest, PostedTasksRunInOrderFromAnyThread) {
+    std::vector<int> ran;
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i) {
+            host.dispatcher().Post([&ran, i] { ran.push_back(i); });
+        }
+        host.dispatcher().Post([&] { host.PostQuit(5); });
+    });
+    EXPECT_EQ(host.RunMessageLoop(), 5);
+    worker.join();
+    ASSERT_EQ(ran.size(), 100u);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(ran[static_cast<std::size_t>(i)], i);
+    }
+}
+
+TEST_F(Win32DialogHostTest, TasksRunWhileAMessageBoxWaitsForItsAnswer) {
+    Win32UserInterface ui;
+    DialogWindow* owner = host.CreateModeless(129, handler, nullptr);
+    ASSERT_NE(owner, nullptr);
+    int tries = 0;
+    bool answered = false;
+    // Keeps looking for the box from inside its own loop, then answers it.
+    std::function<void()> answer = [&] {
+        HWND box = FindWindowW(L"#32770", L"Zarvo Host Test");
+        if (box != nullptr) {
+            wchar_t text[64] = {};
+            GetDlgItemTextW(box, 0xFFFF, text, 64);
+            EXPECT_EQ(std::wstring(text), L"Is it there?");
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
+            answered = true;
+        } else if (++tries < 100000) {
+            host.dispatcher().Post(answer);
+        }
+    };
+    host.dispatcher().Post(answer);
+    EXPECT_EQ(ui.ShowMessage(owner, u"Is it there?", u"Zarvo Host Test", 0x4 | 0x20), 7);
+    EXPECT_TRUE(answered);
+    owner->Destroy();
+}
+
+} // namespace
+} // namespace zarvo

@@ -1,0 +1,236 @@
+// Drives the running Windows program from outside, the way a person would,
+// through window messages only. One step per run; exit code 0 when the step
+// holds, 1 when it does not (with a line saying why), 2 for a bad call.
+//
+//   driver main-visible SECONDS          the main dialog exists and is visible
+//   driver main-hidden SECONDS           the main dialog exists and is hidden
+//   driver no-main                       no main dialog exists
+//   driver command ID                    posts WM_COMMAND ID (BN_CLICKED) to the main dialog
+//   driver text ID                       prints the text of a control of the main dialog
+//   driver wait-text ID TEXT SECONDS     waits until that text begins with TEXT
+//   driver answer TEXT BUTTON SECONDS    waits for a message box whose text has TEXT, presses BUTTON
+//   driver wait-value KEY NAME TEXT SECONDS   waits until HKCU\KEY's value NAME holds TEXT
+//   driver values KEY NAME...            prints NAME=DATA of HKCU\KEY, fails when one is missing
+//   driver wait-change KEY NAME SECONDS  waits until HKCU\KEY's value NAME differs from what it is now
+//   driver make-bmp PATH RED GREEN BLUE  writes a small one-colour picture
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t kTitle[] = L"Zarvo Desktop";
+
+struct Found {
+    bool wantBox;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK Collect(HWND window, LPARAM data) {
+    auto* found = reinterpret_cast<Found*>(data);
+    wchar_t name[64] = {};
+    wchar_t title[128] = {};
+    GetClassNameW(window, name, 64);
+    GetWindowTextW(window, title, 128);
+    if (std::wcscmp(name, L"#32770") != 0 || std::wcscmp(title, kTitle) != 0) {
+        return TRUE;
+    }
+    // The main dialog has the Start button; a message box has its text as control 0xFFFF.
+    const bool isBox = GetDlgItem(window, 0xFFFF) != nullptr;
+    const bool isMain = GetDlgItem(window, 1109) != nullptr;
+    if ((found->wantBox && isBox) || (!found->wantBox && isMain)) {
+        found->windows.push_back(window);
+    }
+    return TRUE;
+}
+
+std::vector<HWND> Find(bool box) {
+    Found found{box, {}};
+    EnumWindows(&Collect, reinterpret_cast<LPARAM>(&found));
+    return found.windows;
+}
+
+HWND MainDialog() {
+    const auto found = Find(false);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::wstring ItemText(HWND window, int id) {
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(window, id, text, 1024);
+    return text;
+}
+
+// Polls until the check holds or the time is up; not a speed check.
+template <typename Check> bool WaitFor(double seconds, Check check) {
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    do {
+        if (check()) {
+            return true;
+        }
+        Sleep(100);
+    } while (GetTickCount64() < end);
+    return check();
+}
+
+bool ReadValue(const std::wstring& key, const std::wstring& name, std::wstring* data) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
+        return false;
+    }
+    DWORD type = 0;
+    BYTE bytes[4096] = {};
+    DWORD size = sizeof bytes - sizeof(wchar_t);
+    const LONG status = RegQueryValueExW(opened, name.c_str(), nullptr, &type, bytes, &size);
+    RegCloseKey(opened);
+    if (status != ERROR_SUCCESS) {
+        return false;
+    }
+    if (type == REG_DWORD) {
+        DWORD number = 0;
+        std::memcpy(&number, bytes, sizeof number);
+        *data = std::to_wstring(number);
+    } else {
+        *data = reinterpret_cast<const wchar_t*>(bytes);
+    }
+    return true;
+}
+
+int Fail(const wchar_t* what, const std::wstring& detail = L"") {
+    std::fwprintf(stdout, L"driver: %ls%ls\n", what, detail.c_str());
+    return 1;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) {
+        return 2;
+    }
+    const std::wstring step = argv[1];
+    const auto arg = [&](int index) { return index < argc ? std::wstring(argv[index]) : std::wstring(); };
+    const auto seconds = [&](int index) { return index < argc ? std::wcstod(argv[index], nullptr) : 30.0; };
+
+    if (step == L"main-visible" || step == L"main-hidden") {
+        const bool visible = step == L"main-visible";
+        const bool ok = WaitFor(seconds(2), [&] {
+            HWND main = MainDialog();
+            return main != nullptr && (IsWindowVisible(main) != FALSE) == visible;
+        });
+        return ok ? 0 : Fail(visible ? L"no visible main dialog" : L"no hidden main dialog");
+    }
+    if (step == L"no-main") {
+        return MainDialog() == nullptr ? 0 : Fail(L"a main dialog exists");
+    }
+    if (step == L"command") {
+        HWND main = MainDialog();
+        if (main == nullptr) {
+            return Fail(L"no main dialog");
+        }
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(std::wcstol(argv[2], nullptr, 10), BN_CLICKED), 0);
+        return 0;
+    }
+    if (step == L"text") {
+        HWND main = MainDialog();
+        if (main == nullptr) {
+            return Fail(L"no main dialog");
+        }
+        std::fwprintf(stdout, L"%ls\n", ItemText(main, std::wcstol(argv[2], nullptr, 10)).c_str());
+        return 0;
+    }
+    if (step == L"wait-text") {
+        const int id = std::wcstol(argv[2], nullptr, 10);
+        const std::wstring want = arg(3);
+        std::wstring last;
+        const bool ok = WaitFor(seconds(4), [&] {
+            HWND main = MainDialog();
+            last = main != nullptr ? ItemText(main, id) : L"(no main dialog)";
+            return last.rfind(want, 0) == 0;
+        });
+        return ok ? 0 : Fail(L"text is ", last);
+    }
+    if (step == L"answer") {
+        const std::wstring want = arg(2);
+        const int button = std::wcstol(argv[3], nullptr, 10);
+        HWND box = nullptr;
+        std::wstring last;
+        const bool ok = WaitFor(seconds(4), [&] {
+            for (HWND found : Find(true)) {
+                last = ItemText(found, 0xFFFF);
+                if (last.find(want) != std::wstring::npos) {
+                    box = found;
+                    return true;
+                }
+            }
+            return false;
+        });
+        if (!ok) {
+            return Fail(L"no message box with that text; last seen: ", last);
+        }
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        return 0;
+    }
+    if (step == L"wait-value") {
+        std::wstring data;
+        const std::wstring want = arg(4);
+        const bool ok = WaitFor(
+            seconds(5), [&] { return ReadValue(arg(2), arg(3), &data) && data.find(want) != std::wstring::npos; });
+        return ok ? 0 : Fail(L"value is ", data);
+    }
+    if (step == L"wait-change") {
+        std::wstring before;
+        std::wstring now;
+        ReadValue(arg(2), arg(3), &before);
+        const bool ok = WaitFor(seconds(4), [&] { return ReadValue(arg(2), arg(3), &now) && now != before; });
+        std::fwprintf(stdout, L"%ls\n", now.c_str());
+        return ok ? 0 : Fail(L"value stayed ", before);
+    }
+    if (step == L"make-bmp") {
+        // 4 x 4 pixels, 24 bits: rows of 12 bytes need no padding.
+        const BYTE blue = static_cast<BYTE>(std::wcstol(arg(5).c_str(), nullptr, 10));
+        const BYTE green = static_cast<BYTE>(std::wcstol(arg(4).c_str(), nullptr, 10));
+        const BYTE red = static_cast<BYTE>(std::wcstol(arg(3).c_str(), nullptr, 10));
+        BITMAPINFOHEADER info{};
+        info.biSize = sizeof info;
+        info.biWidth = 4;
+        info.biHeight = 4;
+        info.biPlanes = 1;
+        info.biBitCount = 24;
+        info.biSizeImage = 48;
+        BITMAPFILEHEADER file{};
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof file + sizeof info;
+        file.bfSize = file.bfOffBits + info.biSizeImage;
+        std::vector<BYTE> pixels;
+        for (int i = 0; i < 16; ++i) {
+            pixels.insert(pixels.end(), {blue, green, red});
+        }
+        FILE* out = _wfopen(arg(2).c_str(), L"wb");
+        if (out == nullptr) {
+            return Fail(L"cannot write ", arg(2));
+        }
+        std::fwrite(&file, sizeof file, 1, out);
+        std::fwrite(&info, sizeof info, 1, out);
+        std::fwrite(pixels.data(), 1, pixels.size(), out);
+        std::fclose(out);
+        return 0;
+    }
+    if (step == L"values") {
+        int missing = 0;
+        for (int index = 3; index < argc; ++index) {
+            std::wstring data;
+            if (ReadValue(arg(2), argv[index], &data)) {
+                std::fwprintf(stdout, L"%ls=%ls\n", argv[index], data.c_str());
+            } else {
+                std::fwprintf(stdout, L"%ls missing\n", argv[index]);
+                ++missing;
+            }
+        }
+        return missing == 0 ? 0 : 1;
+    }
+    return 2;
+}

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The Windows program end to end under Wine, on a virtual X display with a
+# Wine virtual desktop: a first start writes the default settings, Start
+# applies an image of a prepared folder, Next changes it, Stop asks the
+# restore question, a second start brings the first forward, and "/s" starts
+# the change with no window shown.
+#   tests/wine/program-e2e.sh [LINUX_BUILD_DIR]   (the argument is not used)
+# Skips (exit 0) while dist/ZarvoDesktop.exe has not been built.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+exe="$repo/dist/ZarvoDesktop.exe"
+
+if [ ! -f "$exe" ]; then
+    echo "program-e2e: skipped: dist/ZarvoDesktop.exe is not built (scripts/build-windows makes it)"
+    exit 0
+fi
+for tool in Xvfb wine wineserver x86_64-w64-mingw32-g++-posix; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "program-e2e: missing $tool (scripts/bootstrap installs it)" >&2
+        exit 1
+    fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-e2e.XXXXXX")
+xvfb_pid=""
+cleanup() {
+    WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1 || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/home"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+
+# A private display: Xvfb picks a free number and tells it.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { echo "program-e2e: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+x86_64-w64-mingw32-g++-posix -O1 -municode -static -o "$work/driver.exe" "$here/driver.cpp"
+wine wineboot -i >/dev/null 2>&1 || true
+# Every program of the prefix opens in one virtual desktop, so that the driver
+# and the program see each other's windows and exit codes come back from wine.
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d zarvo /f >/dev/null
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v zarvo /d 800x600 /f >/dev/null
+
+failures=0
+step() {
+    local name=$1
+    shift
+    if wine "$work/driver.exe" "$@"; then
+        echo "ok: $name"
+    else
+        echo "FAILED: $name"
+        failures=$((failures + 1))
+    fi
+}
+# Waits for a background start to end and checks its exit code.
+ends_with() {
+    local name=$1 pid=$2 want=$3 code=0
+    for _ in $(seq 1 300); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "FAILED: $name: still running"
+        failures=$((failures + 1))
+        return
+    fi
+    wait "$pid" || code=$?
+    if [ "$code" -eq "$want" ]; then
+        echo "ok: $name (exit $code)"
+    else
+        echo "FAILED: $name: exit $code, not $want"
+        failures=$((failures + 1))
+    fi
+}
+
+mkdir -p "$work/images"
+wine "$work/driver.exe" make-bmp "$(winepath -w "$work/images/red.bmp")" 255 0 0
+wine "$work/driver.exe" make-bmp "$(winepath -w "$work/images/green.bmp")" 0 255 0
+wine "$work/driver.exe" make-bmp "$(winepath -w "$work/images/blue.bmp")" 0 0 255
+images=$(winepath -w "$work/images")
+settings='Software\Zarvo Desktop'
+
+# First start: the defaults are written and the window shows.
+wine "$exe" &
+first=$!
+step "first start shows the main dialog" main-visible 60
+step "first start wrote the settings" values "$settings" SubDir Loading Sort Position Minutes Hours Version
+step "first start wrote the directory list" values "$settings\\Dirs" Count 0
+step "stopped state" wait-text 1110 Stopped 10
+step "close" command 2
+ends_with "closed by IDCANCEL" "$first" 2
+
+# Our folder of pictures as the only directory.
+wine reg add "HKCU\\$settings\\Dirs" /v Count /t REG_DWORD /d 1 /f >/dev/null
+wine reg add "HKCU\\$settings\\Dirs" /v 0 /t REG_SZ /d "$images" /f >/dev/null
+wine reg add "HKCU\\$settings" /v Loading /t REG_DWORD /d 1 /f >/dev/null
+
+wine "$exe" &
+first=$!
+step "second run shows the main dialog" main-visible 60
+step "Start" command 1109
+step "the first image is the wallpaper" wait-value 'Control Panel\Desktop' Wallpaper "$images" 60
+step "running state" wait-text 1109 Stop 10
+step "Next" command 1119
+step "Next changes the wallpaper" wait-change 'Control Panel\Desktop' Wallpaper 30
+step "Stop" command 1109
+step "Stop asks the restore question; No" answer "restore" 7 30
+step "stopped again" wait-text 1109 Start 10
+
+# A second start brings the hidden first one forward and ends at once.
+step "Hide" command 1113
+step "hidden" main-hidden 10
+wine "$exe" &
+second=$!
+ends_with "a second start ends" "$second" 0
+step "the first instance came forward" main-visible 30
+
+# Close: the question comes again after No.
+step "close" command 2
+step "close asks the restore question again; Yes" answer "restore" 6 30
+ends_with "closed by IDCANCEL" "$first" 2
+
+# The start switch: the change starts, and no window is shown.
+wine "$exe" /s &
+first=$!
+step "/s shows no window" main-hidden 60
+step "/s starts the change" wait-text 1109 Stop 30
+step "close" command 2
+step "close asks the restore question; No" answer "restore" 7 30
+ends_with "closed by IDCANCEL" "$first" 2
+
+echo "program-e2e: $failures failed"
+[ "$failures" -eq 0 ]
