@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ui/Dialog.h"
+
+namespace zarvo {
+
+// The About box: product, author, two links and the picture.
+class CAboutDlg : public Dialog {
+public:
+    static constexpr int TemplateId = 100;
+    static constexpr char16_t Product[] = u"Zarvo Desktop v1.23";
+    static constexpr char16_t Address[] = u"zarvo-desktop@users.noreply.example.org";
+    static constexpr char16_t HomePage[] = u"https://zarvo-desktop.example.org/";
+    static constexpr std::uint32_t LinkColour = 0x000080;
+
+    CAboutDlg();
+};
+
+} // namespace zarvo

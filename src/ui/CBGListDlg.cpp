@@ -1,0 +1,97 @@
+#include "ui/CBGListDlg.h"
+
+#include "common/PathText.h"
+#include "engine/ScanJob.h"
+#include "platform/UserInterface.h"
+
+namespace zarvo {
+
+CBGListDlg::CBGListDlg(ScanJob& job, UserInterface& ui) : job_(job), ui_(ui) {
+    OnMessage(msg::InitDialog, [this](const Message&) -> std::intptr_t {
+        DialogWindow& w = *window();
+        rows_ = 0;
+        w.ListViewSetColumns(ListId, {{u"#", 40}, {u"Name", 130}, {u"Path", 168}});
+        w.ListViewSetRowSource(ListId, [this](int row, int column) { return CellText(row, column); });
+        w.ListViewSetRowCount(ListId, 0);
+        w.CenterOnOwnerOrScreen();
+        tips_.Create(w);
+        tips_.AddTool(ListId, u"Double Click = Set Wallpaper.\nRight Click = Preview.");
+        return 1;
+    });
+    for (int id : {cmd::Ok, cmd::Cancel, cmd::Close}) {
+        OnAnyCommand(id, [this](const Message&) -> std::intptr_t {
+            window()->Show(ShowCommand::Hide);
+            return 0;
+        });
+    }
+    OnNotify(ListId, notify::DoubleClick, [this](const Message&) -> std::intptr_t {
+        SetWallpaper();
+        return 0;
+    });
+    OnNotify(ListId, notify::RightClick, [this](const Message&) -> std::intptr_t {
+        Preview();
+        return 0;
+    });
+    OnCommand(SetWallpaperId, notify::Clicked, [this](const Message&) -> std::intptr_t {
+        SetWallpaper();
+        return 0;
+    });
+    OnCommand(PreviewId, notify::Clicked, [this](const Message&) -> std::intptr_t {
+        Preview();
+        return 0;
+    });
+}
+
+WString CBGListDlg::CellText(int row, int column) const {
+    if (column == 0) {
+        return ToDecimal(row + 1);
+    }
+    const auto path = job_.Backgrounds().TextAt(row);
+    if (!path) {
+        return {};
+    }
+    return column == 1 ? FileNameOf(*path) : *path;
+}
+
+void CBGListDlg::AddRows(const std::vector<WString>& paths) {
+    // The rows come in playing order and the job's list is settled before the
+    // first of them: counting them is enough, the view reads the list itself.
+    rows_ += static_cast<int>(paths.size());
+    if (window() != nullptr) {
+        window()->ListViewSetRowCount(ListId, rows_);
+    }
+}
+
+void CBGListDlg::SelectRow(int index) {
+    DialogWindow* w = window();
+    if (w == nullptr) {
+        return;
+    }
+    if (markedRow_ >= 0) {
+        w->ListViewSetRowSelected(ListId, markedRow_, false);
+    }
+    w->ListViewSetRowSelected(ListId, index, true);
+    w->ListViewSetSelectionMark(ListId, index);
+    markedRow_ = index;
+}
+
+void CBGListDlg::SetWallpaper() {
+    // Without a mark there is no row the user meant: nothing happens.
+    const int mark = window() != nullptr ? window()->ListViewSelectionMark(ListId) : -1;
+    if (mark >= 0) {
+        job_.SetWallpaperFromRow(mark);
+    }
+}
+
+void CBGListDlg::Preview() {
+    const int mark = window() != nullptr ? window()->ListViewSelectionMark(ListId) : -1;
+    if (mark < 0) {
+        return;
+    }
+    const auto path = job_.Backgrounds().TextAt(mark);
+    if (path) {
+        ui_.OpenPath(*path);
+    }
+}
+
+} // namespace zarvo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/JobViews.h"
+#include "ui/CBalloon.h"
+#include "ui/Dialog.h"
+
+namespace zarvo {
+
+class ScanJob;
+class UserInterface;
+
+// The backgrounds list of one scan job: every image in playing order. The
+// list view is virtual; its rows are read from the job's list when drawn, so
+// the dialog keeps no copy of a path.
+class CBGListDlg : public Dialog, public BackgroundsListView {
+public:
+    static constexpr int TemplateId = 210;
+    static constexpr int ListId = 1024;
+    static constexpr int SetWallpaperId = 1026;
+    static constexpr int PreviewId = 1028;
+
+    CBGListDlg(ScanJob& job, UserInterface& ui);
+
+    void AddRows(const std::vector<WString>& paths) override;
+    void SelectRow(int index) override;
+
+    void SetWallpaper();
+    void Preview();
+
+private:
+    WString CellText(int row, int column) const;
+
+    ScanJob& job_;
+    UserInterface& ui_;
+    int rows_ = 0;
+    int markedRow_ = -1;
+    CBalloon tips_;
+};
+
+} // namespace zarvo

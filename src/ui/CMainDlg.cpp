@@ -1,0 +1,287 @@
+#include "ui/CMainDlg.h"
+
+#include "app/ProgramServices.h"
+#include "common/PathText.h"
+#include "platform/DialogHost.h"
+#include "platform/SystemInfo.h"
+#include "platform/UserInterface.h"
+#include "settings/RunAtLogin.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
+#include "ui/OsVersionClass.h"
+
+namespace zarvo {
+
+namespace {
+
+constexpr int kGroup1Shown[] = {1003, 1030, 1000, 1032, 1031};
+constexpr int kGroup1Enabled[] = {4005, 4006, 1009, 1010, 1013, 1019, 1116, 1115, 1114, 1111};
+constexpr int kGroup2Shown[] = {1021, 1022, 1020};
+constexpr int kGroup2Enabled[] = {1119, 1117, 1118, 1126, 1127};
+
+struct Tip {
+    int id;
+    const char16_t* text;
+};
+
+constexpr char16_t kManageTip[] = u"Export all settings to a registry file.\nClear all settings and exit.";
+
+constexpr Tip kTips[] = {
+    {1030, u"Double click to open directory."},
+    {1000, u"Add background directory."},
+    {1002, u"Remove background directory."},
+    {1003, u"Remove all background directories."},
+    {1009, u"Run Zarvo Desktop on login."},
+    {1010, u"Hide scanning files dialog."},
+    {1013, u"Search in sub-directories."},
+    {1126, u"Open current image."},
+    {1127, u"Open current background directory."},
+    {1111, u"Set Minute number , 0 --> 59\nIf Minutes = 0 and Hours = 0 time will be 30 seconds"},
+    {1115, u"Set Hour number , 0 --> 999\nIf Minutes = 0 and Hours = 0   time will be 30 seconds"},
+    {1113, u"Send the program to tray."},
+    {1038, kManageTip},
+    {1037, kManageTip},
+};
+
+constexpr char16_t kPositions[][10] = {u" Center", u" Tile", u" Stretch", u" Fit", u" Fill"};
+
+} // namespace
+
+CMainDlg::CMainDlg(ProgramServices& services)
+    : services_(services), key_(services.registry),
+      applier_(services.desktop, services.ui, services.system, services.files) {
+    applier_.SaveOldWallpaper(oldWallpaper_);
+    oldWallpaper_.WallpaperRestored = true;
+    MapMessages();
+    MapCommands();
+}
+
+CMainDlg::~CMainDlg() = default;
+
+void CMainDlg::MapMessages() {
+    OnMessage(msg::QueryEndSession, [this](const Message&) { return EndSession(); });
+    OnMatch([this](const Message& message) { return trayRegistered_ && message.code == trayMessage_; },
+            [this](const Message& message) { return OnTray(message); });
+    OnMessage(msg::InitDialog, [this](const Message&) { return Initialise(); });
+    OnMessage(msg::Destroy, [this](const Message&) -> std::intptr_t {
+        OnDestroyWindow();
+        return 0;
+    });
+    OnMessage(msg::ServiceAbort, [this](const Message&) -> std::intptr_t {
+        EnterStoppedState(false);
+        return 0;
+    });
+    for (int id : {cmd::Ok, cmd::Cancel}) {
+        OnAnyCommand(id, [this, id](const Message&) -> std::intptr_t {
+            Close(id);
+            return 0;
+        });
+    }
+}
+
+std::intptr_t CMainDlg::Initialise() {
+    DialogWindow& w = *window();
+    FontRequest marlett;
+    marlett.face = u"Marlett";
+    marlett.pointSize = 10;
+    w.SetItemText(1037, w.SetItemFont(1037, marlett) ? u"6" : u"Error");
+
+    const int positions = OsVersionClass(services_.system) >= 3 ? 5 : 3;
+    for (int i = 0; i < positions; ++i) {
+        w.ComboInsert(1036, i, kPositions[i]);
+    }
+
+    directories_.emplace(w, key_, services_.ui, services_.system);
+    SettingsStore store(key_, *directories_, ProgramPath());
+    if (store.LoadOrCreateSettings(settings_) != 0) {
+        FatalSettingsEnd();
+        return 0;
+    }
+
+    w.SetItemIcon(1031, 214, 0);
+    w.SetItemIcon(1032, 213, 0);
+    w.SetItemIcon(1126, 205, 0);
+    w.SetItemIcon(1127, 204, 0);
+    w.SetItemIcon(1118, 209, -1);
+    w.SetItemIcon(1117, 207, -1);
+    w.SetItemIcon(1119, 206, -1);
+
+    w.ComboSetSelection(1036, settings_.Position < static_cast<std::uint32_t>(w.ComboCount(1036))
+                                  ? static_cast<int>(settings_.Position)
+                                  : -1);
+    w.SetCheck(4005, settings_.Sort == 0);
+    w.SetCheck(4006, settings_.Sort == 1);
+    w.SetCheck(1009, settings_.RunOnLogin != 0);
+    w.SetCheck(1010, settings_.Loading != 0);
+    w.SetCheck(1013, settings_.SubDir != 0);
+
+    UpdateControls(false, false, true);
+
+    tips_.Create(w);
+    for (const Tip& tip : kTips) {
+        tips_.AddTool(tip.id, tip.text);
+    }
+
+    w.UpDownSetRange(1116, 0, 999);
+    w.UpDownSetPos(1116, static_cast<int>(settings_.Hours));
+    w.EditSetLimit(1115, 3);
+    w.UpDownSetRange(1114, 0, 59);
+    w.UpDownSetPos(1114, static_cast<int>(settings_.Minutes));
+    w.EditSetLimit(1111, 2);
+    upDownsReady_ = true;
+    w.SetItemText(1111, ToDecimal(static_cast<std::int32_t>(settings_.Minutes)));
+    w.SetItemText(1115, ToDecimal(static_cast<std::int32_t>(settings_.Hours)));
+
+    FontRequest startFont;
+    startFont.pixelHeight = 17;
+    startFont.averageWidth = 8;
+    w.SetItemFont(1109, startFont);
+    w.SetItemText(1109, u"Start");
+    FontRequest stateFont;
+    stateFont.pixelHeight = 40;
+    stateFont.averageWidth = 14;
+    w.SetItemFont(1110, stateFont);
+    w.SetItemText(1110, u"Stopped");
+
+    w.SetTitle(texts::Caption);
+    w.CenterOnOwnerOrScreen();
+
+    trayMessage_ = services_.host.RegisterMessage(u"WM_TRAYICON");
+    trayRegistered_ = true;
+    services_.host.TrayAdd(w, trayMessage_, TrayIconId, TrayTip);
+
+    if (AutoStart) {
+        EnterRunningState();
+    } else {
+        w.Show(ShowCommand::ShowDefault);
+    }
+    return 1;
+}
+
+void CMainDlg::FatalSettingsEnd() {
+    services_.ui.ShowMessage(window(), texts::SettingsWriteFailed, texts::Caption, mb::Ok | mb::IconError);
+    RunAtLogin::ClearAllSettings(false, key_, services_.ui, window());
+    window()->Destroy();
+    services_.host.PostQuit(2);
+    services_.host.PostQuit(0);
+}
+
+void CMainDlg::UpdateControls(bool show, bool group1, bool group2) {
+    DialogWindow& w = *window();
+    if (group1) {
+        for (int id : kGroup1Shown) {
+            w.ShowItem(id, show);
+        }
+        for (int id : kGroup1Enabled) {
+            w.EnableItem(id, show);
+        }
+    }
+    if (group2) {
+        w.SetItemText(1020, u"");
+        for (int id : kGroup2Shown) {
+            w.ShowItem(id, show);
+        }
+        for (int id : kGroup2Enabled) {
+            w.EnableItem(id, show);
+        }
+    }
+    w.Redraw();
+}
+
+void CMainDlg::EnterRunningState() {
+    oldWallpaper_.WallpaperRestored = false;
+    running_ = true;
+    paused_ = false;
+    UpdateControls(false, true, false);
+    UpdateControls(true, false, true);
+    window()->SetItemText(1109, u"Stop");
+    window()->SetItemText(1002, u"BG List");
+    // No call of the last job's can be running now: its window went at its Stop.
+    endedJob_.reset();
+    const ScanJob::Services jobServices{services_.registry,          services_.reader, applier_, services_.ui,
+                                        services_.host.dispatcher(), services_.clock};
+    job_ = std::make_unique<CServiceDlg>(jobServices, services_.host, settings_, *this);
+    services_.host.CreateModeless(CServiceDlg::TemplateId, *job_, window());
+}
+
+void CMainDlg::EnterStoppedState(bool askRestore) {
+    running_ = false;
+    paused_ = false;
+    DialogWindow& w = *window();
+    w.SetItemIcon(1117, 207, -1);
+    UpdateControls(false, false, true);
+    UpdateControls(true, true, false);
+    w.SetItemText(1110, u"Stopped");
+    w.SetItemText(1109, u"Start");
+    w.SetItemText(1002, u"Remove");
+    if (job_) {
+        std::unique_ptr<CServiceDlg> ending = std::move(job_);
+        if (DialogWindow* jobWindow = ending->window()) {
+            jobWindow->Destroy();
+        }
+        endedJob_ = std::move(ending);
+    }
+    if (askRestore) {
+        applier_.RestoreOldWallpaper(oldWallpaper_, true, window());
+    }
+}
+
+void CMainDlg::Close(int id) {
+    window()->Show(ShowCommand::Show);
+    if (!oldWallpaper_.WallpaperRestored) {
+        applier_.RestoreOldWallpaper(oldWallpaper_, true, window());
+    }
+    window()->Destroy();
+    services_.host.PostQuit(id);
+}
+
+std::intptr_t CMainDlg::EndSession() {
+    if (running_) {
+        EnterStoppedState(false);
+        applier_.RestoreOldWallpaper(oldWallpaper_, false, window());
+        window()->Destroy();
+    }
+    // True lets the session end; the process ends with it.
+    return 1;
+}
+
+void CMainDlg::OnDestroyWindow() {
+    applier_.DeleteSavedCopy(oldWallpaper_);
+    if (trayRegistered_) {
+        services_.host.TrayDelete(*window());
+    }
+}
+
+void CMainDlg::SetStateText(WStringView text) {
+    if (window() != nullptr) {
+        window()->SetItemText(1110, text);
+    }
+}
+
+void CMainDlg::SetCurrentName(WStringView name) {
+    if (window() != nullptr) {
+        window()->SetItemText(1020, name);
+    }
+}
+
+void CMainDlg::BringToFront() {
+    if (window() != nullptr) {
+        window()->BringToForeground();
+    }
+}
+
+std::vector<WString> CMainDlg::DirectoryItems() const {
+    std::vector<WString> items;
+    if (window() != nullptr) {
+        for (int i = 0; i < window()->ListCount(DirectoryList::ListBoxId); ++i) {
+            items.push_back(window()->ListText(DirectoryList::ListBoxId, i));
+        }
+    }
+    return items;
+}
+
+WString CMainDlg::ProgramPath() const {
+    return PathToText(services_.system.ModulePath());
+}
+
+} // namespace zarvo

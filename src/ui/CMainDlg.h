@@ -1,0 +1,103 @@
+#pragma once
+
+#include "engine/JobViews.h"
+#include "engine/OldWallpaperRecord.h"
+#include "engine/WallpaperApplier.h"
+#include "settings/AppSettings.h"
+#include "settings/DirectoryList.h"
+#include "settings/RegistryKey.h"
+#include "ui/CBalloon.h"
+#include "ui/CServiceDlg.h"
+#include "ui/Dialog.h"
+
+#include <memory>
+#include <optional>
+
+namespace zarvo {
+
+struct ProgramServices;
+
+// The program's settings window and the owner of everything that lives for
+// the whole run: the settings, the directory list, the tray icon and, while
+// the change runs, its job.
+class CMainDlg : public Dialog, public MainDialogView {
+public:
+    static constexpr int TemplateId = 129;
+    static constexpr int ManageMenuId = 215;
+    static constexpr int TrayIconId = 128;
+    static constexpr char16_t TrayTip[] = u"Zarvo Desktop";
+
+    // Records the wallpaper in place now, before any window exists.
+    explicit CMainDlg(ProgramServices& services);
+    ~CMainDlg() override;
+
+    bool PreTranslate(Message& message) override;
+
+    void EnterRunningState();
+    void EnterStoppedState(bool askRestore);
+    void UpdateControls(bool show, bool group1, bool group2);
+
+    // MainDialogView, for the running job.
+    void SetStateText(WStringView text) override;
+    void SetCurrentName(WStringView name) override;
+    void BringToFront() override;
+    std::vector<WString> DirectoryItems() const override;
+    void ServiceAbort() override { EnterStoppedState(false); }
+
+    bool AutoStart = false;
+    bool Running() const { return running_; }
+    bool Paused() const { return paused_; }
+    bool AboutOpen() const { return aboutOpen_; }
+    const AppSettings& settings() const { return settings_; }
+    const OldWallpaperRecord& oldWallpaper() const { return oldWallpaper_; }
+    CServiceDlg* job() { return job_.get(); }
+    unsigned trayMessage() const { return trayMessage_; }
+
+private:
+    void MapMessages();
+    void MapCommands();
+    std::intptr_t Initialise();
+    void FatalSettingsEnd();
+    void Close(int id);
+    std::intptr_t EndSession();
+    void OnDestroyWindow();
+    std::intptr_t OnTray(const Message& message);
+    std::vector<MenuItem> TrayMenuItems() const;
+
+    void StartOrStop();
+    void PauseOrResume();
+    void OpenCurrent(bool directory);
+    void ShowBackgroundsList();
+    void SetSort(int mode);
+    void ToggleFlag(std::uint32_t& flag, const char16_t* name);
+    void PositionChanged();
+    void IntervalChanged(int editId, int upDownId, std::uint32_t& value, const char16_t* name);
+    void ShowManageMenu();
+    void Export();
+    void Clear();
+    void Hide();
+    void About();
+    bool OpenSettingsKey();
+    void SettingsWriteFailed();
+    WString ProgramPath() const;
+
+    ProgramServices& services_;
+    AppSettings settings_;
+    RegistryKey key_;
+    WallpaperApplier applier_;
+    OldWallpaperRecord oldWallpaper_;
+    std::optional<DirectoryList> directories_;
+    CBalloon tips_;
+    bool running_ = false;
+    bool paused_ = false;
+    bool aboutOpen_ = false;
+    bool upDownsReady_ = false;
+    unsigned trayMessage_ = 0;
+    bool trayRegistered_ = false;
+    std::unique_ptr<CServiceDlg> job_;
+    // A stopped job's window is gone, but a call of its own may still be on
+    // the stack (its Cancel button stops the change): it is released at the next Start.
+    std::unique_ptr<CServiceDlg> endedJob_;
+};
+
+} // namespace zarvo

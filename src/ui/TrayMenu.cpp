@@ -1,0 +1,44 @@
+#include "app/ProgramServices.h"
+#include "platform/DialogHost.h"
+#include "ui/CMainDlg.h"
+
+namespace zarvo {
+
+std::intptr_t CMainDlg::OnTray(const Message& message) {
+    if (message.lParam == msg::LButtonUp) {
+        window()->Show(ShowCommand::Show);
+        window()->BringToForeground();
+    } else if (message.lParam == msg::RButtonUp) {
+        const std::vector<MenuItem> items = TrayMenuItems();
+        const ScreenPoint at = services_.host.CursorPos();
+        window()->BringToForeground();
+        services_.host.TrackPopupMenu(*window(), items, at);
+    }
+    return 0;
+}
+
+std::vector<MenuItem> CMainDlg::TrayMenuItems() const {
+    const MenuItem separator{0, u""};
+    std::vector<MenuItem> items{{1109, running_ ? u"Stop" : u"Start"}};
+    if (running_) {
+        items.push_back({1117, paused_ ? u"Resume" : u"Pause"});
+        items.push_back(separator);
+        items.push_back({1119, u"Next"});
+        items.push_back({1118, u"Previous"});
+        items.push_back(separator);
+        items.push_back({1002, u"Backgrounds List"});
+    }
+    items.push_back(separator);
+    if (!aboutOpen_) {
+        items.push_back({1112, u"About"});
+    }
+    items.push_back({2, u"Exit"});
+    return items;
+}
+
+void CMainDlg::Hide() {
+    window()->Show(ShowCommand::Hide);
+    services_.host.TrayAdd(*window(), trayMessage_, TrayIconId, TrayTip);
+}
+
+} // namespace zarvo
