@@ -1,0 +1,427 @@
+#include "app/ProgramServices.h"
+#include "app/RunProgram.h"
+#include "engine/ScanJob.h"
+#include "host/JobRig.h"
+#include "host/RecordDialogHost.h"
+#include "host/TestRegistry.h"
+#include "platform/DirectoryReader.h"
+#include "platform/InstanceGuard.h"
+#include "settings/RegistryKey.h"
+#include "settings/RunAtLogin.h"
+#include "settings/SettingsKeys.h"
+#include "ui/CMainDlg.h"
+
+#include <gtest/gtest.h>
+
+namespace zarvo::test {
+namespace {
+
+class FirstInstance : public InstanceGuard {
+public:
+    bool Acquire() override { return true; }
+    bool BringRunningInstanceForward() override { return false; }
+    void OnActivationRequest(std::function<bool()> handler) override { handler_ = std::move(handler); }
+    std::function<bool()> handler_;
+};
+
+constexpr char16_t kRestoreQuestion[] = u"Do you want to restore your old wallpaper's settings.";
+
+std::vector<WString> MenuTexts(const std::vector<MenuItem>& items) {
+    std::vector<WString> texts;
+    for (const MenuItem& item : items) {
+        texts.push_back(item.id == 0 ? u"-" : item.text);
+    }
+    return texts;
+}
+
+class MainDlgTest : public ::testing::Test {
+protected:
+    ~MainDlgTest() override {
+        dialog.reset();
+        ScanJob::WaitForEndedJobs();
+    }
+
+    RecordDialogWindow* Open(bool autoStart = false) {
+        dialog = std::make_unique<CMainDlg>(services);
+        dialog->AutoStart = autoStart;
+        window = static_cast<RecordDialogWindow*>(host.CreateModeless(CMainDlg::TemplateId, *dialog, nullptr));
+        return window;
+    }
+
+    // The list holds one folder with two images, nothing else.
+    void UseImages() {
+        images = rig.MakeImages("pictures", {"a.bmp", "b.jpg"});
+        rig.ui.QueueAnswer(answer::Yes);
+        host.Click(*window, 1003);
+        rig.ui.QueueFolder(rig.Folder("pictures"));
+        host.Click(*window, 1000);
+        ASSERT_EQ(window->ListCount(1030), 1);
+        rig.ui.ClearRecords();
+    }
+
+    void EmptyList() {
+        rig.ui.QueueAnswer(answer::Yes);
+        host.Click(*window, 1003);
+        rig.ui.ClearRecords();
+    }
+
+    // Starts and waits until the first image is on the desktop.
+    void StartAndWaitForFirstImage() {
+        host.Click(*window, 1109);
+        ASSERT_TRUE(dialog->Running());
+        ASSERT_TRUE(host.manualDispatcher().RunUntil([this] { return !window->ItemText(1020).empty(); }));
+    }
+
+    std::vector<MenuItem> RightClickTray() {
+        host.Send(*window, {dialog->trayMessage(), 0, static_cast<std::intptr_t>(msg::RButtonUp)});
+        return host.menus().back().items;
+    }
+
+    std::uint32_t Stored(const char16_t* name) { return registry.Dword(keys::Settings, name); }
+
+    JobRig rig;
+    TestRegistry registry;
+    std::unique_ptr<DirectoryReader> reader = CreateDirectoryReader();
+    FirstInstance guard;
+    RecordDialogHost host;
+    ProgramServices services{
+        registry.registry(), *rig.system, guard, rig.desktop, *rig.files, *reader, rig.ui, host, rig.clock};
+    std::unique_ptr<CMainDlg> dialog;
+    RecordDialogWindow* window = nullptr;
+    std::vector<WString> images;
+};
+
+TEST_F(MainDlgTest, FirstStartShowsTheDefaultsInTheStoppedLayout) {
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_TRUE(window->IsVisible());
+    EXPECT_EQ(window->title(), u"Zarvo Desktop");
+    EXPECT_EQ(window->ItemText(1109), u"Start");
+    EXPECT_EQ(window->ItemText(1110), u"Stopped");
+    EXPECT_EQ(window->ItemText(1002), u"Remove");
+    EXPECT_EQ(window->ItemText(1037), u"6");
+    EXPECT_EQ(window->Items(1036), (std::vector<WString>{u" Center", u" Tile", u" Stretch", u" Fit", u" Fill"}));
+    EXPECT_EQ(window->ComboSelection(1036), 0);
+    EXPECT_TRUE(window->IsChecked(4005));
+    EXPECT_FALSE(window->IsChecked(4006));
+    EXPECT_TRUE(window->IsChecked(1013));
+    EXPECT_FALSE(window->IsChecked(1010));
+    EXPECT_FALSE(window->IsChecked(1009));
+    EXPECT_EQ(window->ItemText(1111), u"3");
+    EXPECT_EQ(window->ItemText(1115), u"0");
+    EXPECT_EQ(window->control(1116).highest, 999);
+    EXPECT_EQ(window->control(1114).highest, 59);
+    EXPECT_EQ(window->control(1115).limit, 3);
+    EXPECT_EQ(window->control(1111).limit, 2);
+    EXPECT_EQ(window->control(1109).font.pixelHeight, 17);
+    EXPECT_EQ(window->control(1110).font.averageWidth, 14);
+    EXPECT_EQ(window->control(1117).iconId, 207);
+    EXPECT_EQ(window->control(1117).iconSize, -1);
+    EXPECT_EQ(window->control(1127).iconSize, 0);
+    EXPECT_EQ(window->control(1038).tip, window->control(1037).tip);
+    EXPECT_EQ(window->control(1115).tip,
+              u"Set Hour number , 0 --> 999\nIf Minutes = 0 and Hours = 0   time will be 30 seconds");
+    for (int id : {1020, 1021, 1022}) {
+        EXPECT_FALSE(window->IsItemVisible(id)) << id;
+    }
+    for (int id : {1117, 1118, 1119, 1126, 1127}) {
+        EXPECT_FALSE(window->IsItemEnabled(id)) << id;
+    }
+    EXPECT_EQ(host.trayIcons(), 1u);
+    EXPECT_EQ(Stored(keys::Minutes), 3u);
+    EXPECT_TRUE(rig.ui.Boxes().empty());
+}
+
+TEST_F(MainDlgTest, WithoutTheMarlettFontTheManageButtonSaysError) {
+    host.FailFont(u"Marlett");
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(window->ItemText(1037), u"Error");
+}
+
+TEST_F(MainDlgTest, AMinutesValueStoredAsTextEndsTheStartWithEverySettingGone) {
+    ASSERT_NE(Open(), nullptr);
+    host.Click(*window, 1009); // run at login on, so the Run value exists
+    ASSERT_TRUE(registry.HasValue(keys::Run, keys::RunValue));
+    dialog.reset();
+    registry.SetString(keys::Settings, keys::Minutes, u"3");
+    rig.ui.ClearRecords();
+    const int traysBefore = host.trayAdds();
+
+    EXPECT_EQ(Open(), nullptr);
+    EXPECT_EQ(rig.ui.BoxTexts(), std::vector<WString>{texts::SettingsWriteFailed});
+    EXPECT_FALSE(registry.HasKey(keys::Settings));
+    EXPECT_FALSE(registry.HasValue(keys::Run, keys::RunValue));
+    EXPECT_EQ(host.quitCodes(), (std::vector<int>{2, 0}));
+    EXPECT_EQ(host.trayAdds(), traysBefore);
+}
+
+TEST_F(MainDlgTest, TheProgramEndsWithZeroWhenTheDialogCannotBeMade) {
+    registry.SetString(keys::Settings, keys::Minutes, u"3");
+    EXPECT_EQ(RunProgram(services, u""), 0);
+    EXPECT_FALSE(registry.HasKey(keys::Settings));
+}
+
+TEST_F(MainDlgTest, StartWithAnEmptyListWarnsAndStaysStopped) {
+    ASSERT_NE(Open(), nullptr);
+    EmptyList();
+    host.Click(*window, 1109);
+    EXPECT_EQ(rig.ui.BoxTexts(), std::vector<WString>{u"There is no directory to use!"});
+    EXPECT_EQ(rig.ui.Boxes()[0].flags, mb::Ok | mb::IconWarning);
+    EXPECT_FALSE(dialog->Running());
+    EXPECT_EQ(host.LastWindowOf(202), nullptr);
+}
+
+TEST_F(MainDlgTest, AutoStartWithAnEmptyListRunsThenStopsStillHidden) {
+    ASSERT_NE(Open(), nullptr);
+    EmptyList();
+    dialog.reset();
+    ASSERT_NE(Open(true), nullptr);
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_TRUE(host.manualDispatcher().RunUntil([this] { return !dialog->Running(); }));
+    EXPECT_EQ(window->ItemText(1109), u"Start");
+    EXPECT_EQ(window->ItemText(1110), u"Stopped");
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_FALSE(dialog->oldWallpaper().WallpaperRestored);
+}
+
+TEST_F(MainDlgTest, RunningLayoutAndBackToStoppedWithTheQuestion) {
+    ASSERT_NE(Open(), nullptr);
+    UseImages();
+    StartAndWaitForFirstImage();
+    EXPECT_EQ(window->ItemText(1109), u"Stop");
+    EXPECT_EQ(window->ItemText(1002), u"BG List");
+    for (int id : {1000, 1003, 1030, 1031, 1032}) {
+        EXPECT_FALSE(window->IsItemVisible(id)) << id;
+    }
+    for (int id : {4005, 4006, 1009, 1010, 1013, 1019, 1111, 1114, 1115, 1116}) {
+        EXPECT_FALSE(window->IsItemEnabled(id)) << id;
+    }
+    for (int id : {1117, 1118, 1119, 1126, 1127}) {
+        EXPECT_TRUE(window->IsItemEnabled(id)) << id;
+    }
+    EXPECT_TRUE(window->IsItemVisible(1021));
+    EXPECT_TRUE(window->IsItemEnabled(1036));
+
+    host.Click(*window, 1109);
+    EXPECT_FALSE(dialog->Running());
+    EXPECT_EQ(rig.ui.BoxTexts(), std::vector<WString>{kRestoreQuestion});
+    EXPECT_FALSE(host.IsAlive(host.LastWindowOf(202)));
+    EXPECT_FALSE(host.IsAlive(host.LastWindowOf(210)));
+    EXPECT_TRUE(window->IsItemVisible(1030));
+    EXPECT_EQ(window->ItemText(1020), u"");
+}
+
+struct RestoreCase {
+    int answerAtStop;
+    std::size_t questionsAtClose;
+};
+
+class RestoreQuestionTest : public MainDlgTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(RestoreQuestionTest, CloseAsksAgainOnlyAfterNo) {
+    ASSERT_NE(Open(), nullptr);
+    UseImages();
+    StartAndWaitForFirstImage();
+    rig.ui.QueueAnswer(GetParam().answerAtStop);
+    host.Click(*window, 1109);
+    rig.ui.ClearRecords();
+    window->Show(ShowCommand::Hide);
+
+    host.Click(*window, cmd::Cancel);
+    EXPECT_EQ(rig.ui.BoxTexts().size(), GetParam().questionsAtClose);
+    EXPECT_FALSE(host.IsAlive(window));
+    EXPECT_EQ(host.quitCodes(), std::vector<int>{cmd::Cancel});
+    EXPECT_EQ(host.trayIcons(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RestoreQuestionTest,
+                         ::testing::Values(RestoreCase{answer::No, 1}, RestoreCase{answer::Yes, 0}));
+
+TEST_F(MainDlgTest, CloseWhileRunningAsksAndEndsTheJob) {
+    ASSERT_NE(Open(), nullptr);
+    UseImages();
+    StartAndWaitForFirstImage();
+    host.Click(*window, cmd::Ok);
+    EXPECT_EQ(rig.ui.BoxTexts(), std::vector<WString>{kRestoreQuestion});
+    EXPECT_FALSE(host.IsAlive(host.LastWindowOf(202)));
+    EXPECT_EQ(host.quitCodes(), std::vector<int>{cmd::Ok});
+}
+
+TEST_F(MainDlgTest, TrayMenuFollowsTheState) {
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(MenuTexts(RightClickTray()), (std::vector<WString>{u"Start", u"-", u"About", u"Exit"}));
+
+    UseImages();
+    StartAndWaitForFirstImage();
+    const std::vector<WString> running{u"Stop", u"Pause", u"-",   u"Next", u"Previous", u"-", u"Backgrounds List",
+                                       u"-",    u"About", u"Exit"};
+    EXPECT_EQ(MenuTexts(RightClickTray()), running);
+
+    host.ChooseMenuItem(1117);
+    RightClickTray();
+    EXPECT_TRUE(dialog->Paused());
+    EXPECT_EQ(window->ItemText(1110), u"00 : 00 : 00");
+    EXPECT_EQ(window->control(1117).iconId, 208);
+    EXPECT_EQ(MenuTexts(RightClickTray())[1], u"Resume");
+
+    std::vector<WString> whileAbout;
+    host.WhileModal([&](DialogWindow&) { whileAbout = MenuTexts(RightClickTray()); });
+    host.Click(*window, 1112);
+    EXPECT_EQ(whileAbout.back(), u"Exit");
+    EXPECT_EQ(whileAbout[whileAbout.size() - 2], u"-");
+    EXPECT_FALSE(dialog->AboutOpen());
+}
+
+TEST_F(MainDlgTest, TrayLeftClickShowsAndBringsForward) {
+    ASSERT_NE(Open(true), nullptr);
+    host.Send(*window, {dialog->trayMessage(), 0, static_cast<std::intptr_t>(msg::LButtonUp)});
+    EXPECT_TRUE(window->IsVisible());
+    EXPECT_EQ(window->broughtForward(), 1);
+    host.Send(*window, {dialog->trayMessage(), 0, static_cast<std::intptr_t>(msg::MouseMove)});
+    EXPECT_EQ(window->broughtForward(), 1);
+}
+
+TEST_F(MainDlgTest, HideTwiceLeavesOneIcon) {
+    ASSERT_NE(Open(), nullptr);
+    host.Click(*window, 1113);
+    host.Click(*window, 1113);
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_EQ(host.trayIcons(), 1u);
+}
+
+TEST_F(MainDlgTest, SettingsCommandsWriteTheirValues) {
+    ASSERT_NE(Open(), nullptr);
+    host.Click(*window, 4006);
+    EXPECT_EQ(Stored(keys::Sort), 1u);
+    EXPECT_TRUE(window->IsChecked(4006));
+    EXPECT_FALSE(window->IsChecked(4005));
+    host.Click(*window, 1010);
+    EXPECT_EQ(Stored(keys::Loading), 1u);
+    host.Click(*window, 1013);
+    EXPECT_EQ(Stored(keys::SubDir), 0u);
+    window->ComboSetSelection(1036, 2);
+    host.Click(*window, 1036, notify::ComboSelChange);
+    EXPECT_EQ(Stored(keys::Position), 2u);
+    EXPECT_TRUE(rig.ui.Boxes().empty());
+}
+
+struct IntervalCase {
+    int edit;
+    int upDown;
+    int asked;
+    std::uint32_t stored;
+    const char16_t* name;
+};
+
+class IntervalTest : public MainDlgTest, public ::testing::WithParamInterface<IntervalCase> {};
+
+TEST_P(IntervalTest, ArrowsStopAtTheEndsOfTheRange) {
+    ASSERT_NE(Open(), nullptr);
+    window->UpDownSetPos(GetParam().upDown, GetParam().asked);
+    host.Click(*window, GetParam().edit, notify::EditChange);
+    EXPECT_EQ(Stored(GetParam().name), GetParam().stored);
+    EXPECT_EQ(window->ItemText(GetParam().edit), ToDecimal(GetParam().stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, IntervalTest,
+                         ::testing::Values(IntervalCase{1115, 1116, 1200, 999, keys::Hours},
+                                           IntervalCase{1115, 1116, -4, 0, keys::Hours},
+                                           IntervalCase{1111, 1114, 75, 59, keys::Minutes},
+                                           IntervalCase{1111, 1114, 0, 0, keys::Minutes}));
+
+TEST_F(MainDlgTest, AWriteWithoutTheSettingsKeyShowsTheMessageOnce) {
+    ASSERT_NE(Open(), nullptr);
+    RegistryKey other(registry.registry());
+    RunAtLogin::ClearAllSettings(false, other, rig.ui, nullptr);
+    host.Click(*window, 1010);
+    host.Click(*window, 4006);
+    EXPECT_EQ(rig.ui.BoxTexts(), (std::vector<WString>{texts::SettingsWriteFailed, texts::SettingsWriteFailed}));
+    EXPECT_FALSE(window->IsChecked(4006));
+}
+
+TEST_F(MainDlgTest, ManageMenuOpensBelowTheArrowFromBothControls) {
+    ASSERT_NE(Open(), nullptr);
+    host.Click(*window, 1037);
+    host.Click(*window, 1038);
+    ASSERT_EQ(host.menus().size(), 2u);
+    EXPECT_EQ(MenuTexts(host.menus()[0].items), (std::vector<WString>{u"Export", u"Clear"}));
+    EXPECT_EQ(host.menus()[1].items[1].id, 32780);
+}
+
+TEST_F(MainDlgTest, ClearAnsweredYesEndsWithTwo) {
+    ASSERT_NE(Open(), nullptr);
+    rig.ui.QueueAnswer(answer::Yes);
+    host.ChooseMenuItem(32780);
+    host.Click(*window, 1038);
+    EXPECT_FALSE(host.IsAlive(window));
+    EXPECT_EQ(host.quitCodes(), std::vector<int>{2});
+    EXPECT_FALSE(registry.HasKey(keys::Settings));
+}
+
+TEST_F(MainDlgTest, SpaceBarIsFiltered) {
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(host.Key(*window, key::Space).wParam, 0u);
+    EXPECT_EQ(host.Key(*window, key::Return).wParam, key::Return);
+}
+
+TEST_F(MainDlgTest, AboutIsOwnedByTheActiveWindowAndClearsItsFlag) {
+    ASSERT_NE(Open(), nullptr);
+    host.SetActiveWindow(window);
+    bool openWhileShown = false;
+    host.WhileModal([&](DialogWindow& about) {
+        openWhileShown = dialog->AboutOpen();
+        EXPECT_EQ(about.ItemText(1047), u"Zarvo Desktop v1.23");
+    });
+    host.Click(*window, 1112);
+    EXPECT_TRUE(openWhileShown);
+    EXPECT_FALSE(dialog->AboutOpen());
+    ASSERT_EQ(host.modals().size(), 1u);
+    EXPECT_EQ(host.modals()[0].owner, window);
+}
+
+TEST_F(MainDlgTest, EndOfSessionWhileRunningRestoresWithoutAsking) {
+    const WString old = rig.MakeImages("old", {"old.bmp"})[0];
+    rig.desktop.SetWallpaper(TextToPath(old), 2);
+    ASSERT_NE(Open(), nullptr);
+    UseImages();
+    StartAndWaitForFirstImage();
+    EXPECT_NE(host.Send(*window, {msg::QueryEndSession, 0, 0}), 0);
+    EXPECT_TRUE(rig.ui.Boxes().empty());
+    ASSERT_GE(rig.desktop.ChangeCount(), 3u);
+    EXPECT_EQ(PathToText(rig.desktop.Changes().back().image), old);
+    EXPECT_TRUE(dialog->oldWallpaper().WallpaperRestored);
+    EXPECT_FALSE(host.IsAlive(window));
+    EXPECT_TRUE(host.quitCodes().empty());
+}
+
+TEST_F(MainDlgTest, BackgroundsListActsOnTheSelectionMarkOnly) {
+    ASSERT_NE(Open(), nullptr);
+    UseImages();
+    StartAndWaitForFirstImage();
+    ASSERT_TRUE(
+        host.manualDispatcher().RunUntil([this] { return host.LastWindowOf(210)->ListViewRowCount(1024) == 2; }));
+    RecordDialogWindow* list = host.LastWindowOf(210);
+    EXPECT_FALSE(list->IsVisible());
+    host.Click(*window, 1002);
+    EXPECT_TRUE(list->IsVisible());
+    EXPECT_EQ(list->ListViewText(1024, 1, 0), u"2");
+    EXPECT_EQ(list->ListViewText(1024, 1, 2), list->ListViewText(1024, 1, 2));
+
+    const std::size_t changes = rig.desktop.ChangeCount();
+    list->ListViewSetSelectionMark(1024, -1);
+    host.Notify(*list, 1024, notify::DoubleClick);
+    host.Notify(*list, 1024, notify::RightClick);
+    EXPECT_EQ(rig.desktop.ChangeCount(), changes);
+    EXPECT_TRUE(rig.ui.OpenedPaths().empty());
+
+    list->ListViewSetSelectionMark(1024, 1);
+    host.Click(*list, 1026);
+    EXPECT_EQ(rig.desktop.ChangeCount(), changes + 1);
+    host.Click(*list, 1028);
+    EXPECT_EQ(rig.ui.OpenedPaths(), std::vector<WString>{list->ListViewText(1024, 1, 2)});
+
+    host.Click(*list, cmd::Close);
+    EXPECT_FALSE(list->IsVisible());
+}
+
+} // namespace
+} // namespace zarvo::test
