@@ -83,6 +83,9 @@ int RecordDialogHost::RunModal(int templateId, DialogHandler& handler, DialogWin
 }
 
 int RecordDialogHost::RunMessageLoop() {
+    if (whileLooping_) {
+        whileLooping_();
+    }
     dispatcher_.RunPending();
     return quitCodes_.empty() ? -1 : quitCodes_.front();
 }

@@ -37,7 +37,7 @@ public:
 
     DialogWindow* CreateModeless(int templateId, DialogHandler& handler, DialogWindow* owner) override;
     int RunModal(int templateId, DialogHandler& handler, DialogWindow* owner) override;
-    // Runs the posted tasks, then answers the first exit code posted (-1 without one).
+    // Runs the loop's action and the posted tasks, then answers the first exit code posted (-1 without one).
     int RunMessageLoop() override;
     void PostQuit(int exitCode) override { quitCodes_.push_back(exitCode); }
     DialogWindow* ActiveWindow() override { return active_; }
@@ -59,6 +59,8 @@ public:
     // The item the next popup menu answers with (0: none chosen).
     void ChooseMenuItem(int id) { menuChoices_.push_back(id); }
     void SetModalResult(int result) { modalResult_ = result; }
+    // Runs once the message loop starts, as the events of a session would.
+    void WhileLooping(std::function<void()> action) { whileLooping_ = std::move(action); }
     // Runs while the next modal dialogs are open, after their initialisation.
     void WhileModal(std::function<void(DialogWindow&)> action) { whileModal_ = std::move(action); }
     void SetActiveWindow(DialogWindow* window) { active_ = window; }
@@ -94,6 +96,7 @@ private:
     std::vector<Modal> modals_;
     int modalResult_ = 1;
     std::function<void(DialogWindow&)> whileModal_;
+    std::function<void()> whileLooping_;
     DialogWindow* active_ = nullptr;
     ScreenPoint cursor_;
     std::set<WString> failingFaces_;

@@ -9,9 +9,15 @@
 #include "settings/RegistryKey.h"
 #include "settings/RunAtLogin.h"
 #include "settings/SettingsKeys.h"
+#include "ui/CAboutDlg.h"
 #include "ui/CMainDlg.h"
+#include "ui/DialogTemplate.h"
+#include "ui/OsVersionClass.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
 
 namespace zarvo::test {
 namespace {
@@ -22,6 +28,20 @@ public:
     bool BringRunningInstanceForward() override { return false; }
     void OnActivationRequest(std::function<bool()> handler) override { handler_ = std::move(handler); }
     std::function<bool()> handler_;
+};
+
+// The machine's own facts, with the system's version as the test says.
+class VersionedSystem : public SystemInfo {
+public:
+    explicit VersionedSystem(SystemInfo& real) : real_(real) {}
+    std::filesystem::path ModulePath() override { return real_.ModulePath(); }
+    bool IsAdministrator() override { return real_.IsAdministrator(); }
+    int OsMajorVersion() override { return version; }
+    WString DefaultBackgroundDirectory() override { return real_.DefaultBackgroundDirectory(); }
+    int version = 10;
+
+private:
+    SystemInfo& real_;
 };
 
 constexpr char16_t kRestoreQuestion[] = u"Do you want to restore your old wallpaper's settings.";
@@ -84,8 +104,9 @@ protected:
     std::unique_ptr<DirectoryReader> reader = CreateDirectoryReader();
     FirstInstance guard;
     RecordDialogHost host;
+    VersionedSystem versioned{*rig.system};
     ProgramServices services{
-        registry.registry(), *rig.system, guard, rig.desktop, *rig.files, *reader, rig.ui, host, rig.clock};
+        registry.registry(), versioned, guard, rig.desktop, *rig.files, *reader, rig.ui, host, rig.clock};
     std::unique_ptr<CMainDlg> dialog;
     RecordDialogWindow* window = nullptr;
     std::vector<WString> images;
@@ -421,6 +442,133 @@ TEST_F(MainDlgTest, BackgroundsListActsOnTheSelectionMarkOnly) {
 
     host.Click(*list, cmd::Close);
     EXPECT_FALSE(list->IsVisible());
+}
+
+TEST_F(MainDlgTest, OlderSystemsOfferNoFitOrFillAndShowNoSelectionForThem) {
+    ASSERT_NE(Open(), nullptr);
+    window->ComboSetSelection(1036, 4);
+    host.Click(*window, 1036, notify::ComboSelChange);
+    dialog.reset();
+    versioned.version = 5;
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(window->ComboCount(1036), 3);
+    EXPECT_EQ(window->ComboSelection(1036), -1);
+}
+
+TEST(OsVersionClassTest, MajorVersionsMapToTheirClasses) {
+    JobRig rig;
+    VersionedSystem versioned{*rig.system};
+    const std::pair<int, int> cases[] = {{0, 0}, {3, 2}, {4, 1}, {5, 2}, {6, 3}, {7, 4}, {10, 4}};
+    for (const auto& [version, expected] : cases) {
+        versioned.version = version;
+        EXPECT_EQ(OsVersionClass(versioned), expected) << version;
+    }
+}
+
+TEST_F(MainDlgTest, LoadingDialogCancelStopsWithoutQuestionAndEscapeTellsNoOne) {
+    ASSERT_NE(Open(), nullptr);
+    UseImages();
+    StartAndWaitForFirstImage();
+    host.Click(*host.LastWindowOf(202), cmd::Cancel);
+    EXPECT_TRUE(dialog->Running());
+    EXPECT_FALSE(dialog->job()->job().IsCounting());
+
+    host.Click(*window, 1109);
+    rig.ui.ClearRecords();
+    StartAndWaitForFirstImage();
+    host.Click(*host.LastWindowOf(202), 1017);
+    EXPECT_FALSE(dialog->Running());
+    EXPECT_TRUE(rig.ui.Boxes().empty());
+    EXPECT_EQ(window->ItemText(1110), u"Stopped");
+}
+
+TEST_F(MainDlgTest, ALateServiceAbortAfterStopOnlySetsTheStoppedLayoutAgain) {
+    ASSERT_NE(Open(), nullptr);
+    UseImages();
+    StartAndWaitForFirstImage();
+    rig.ui.QueueAnswer(answer::No);
+    host.Click(*window, 1109);
+    rig.ui.ClearRecords();
+    host.Send(*window, {msg::ServiceAbort, 0, 0});
+    EXPECT_FALSE(dialog->Running());
+    EXPECT_TRUE(rig.ui.Boxes().empty());
+    EXPECT_TRUE(window->IsItemVisible(1030));
+}
+
+TEST_F(MainDlgTest, NextAndPreviousChangeTheWallpaperWhilePaused) {
+    ASSERT_NE(Open(), nullptr);
+    UseImages();
+    StartAndWaitForFirstImage();
+    host.Click(*window, 1117);
+    const std::size_t changes = rig.desktop.ChangeCount();
+    host.Click(*window, 1119);
+    host.Click(*window, 1118);
+    EXPECT_EQ(rig.desktop.ChangeCount(), changes + 2);
+    EXPECT_EQ(window->ItemText(1110), u"00 : 00 : 00");
+    host.Click(*window, 1117);
+    EXPECT_FALSE(dialog->Paused());
+    EXPECT_EQ(window->control(1117).iconId, 207);
+    EXPECT_EQ(rig.desktop.ChangeCount(), changes + 3);
+}
+
+TEST_F(MainDlgTest, OpenCommandsOpenTheCurrentImageAndItsFolder) {
+    ASSERT_NE(Open(), nullptr);
+    UseImages();
+    StartAndWaitForFirstImage();
+    host.Click(*window, 1126);
+    host.Click(*window, 1127);
+    const WString current = dialog->job()->job().Current()->Text();
+    EXPECT_EQ(rig.ui.OpenedPaths(), (std::vector<WString>{current, rig.Folder("pictures")}));
+}
+
+TEST_F(MainDlgTest, AboutBoxShowsItsTextsAndLinksAndClosesOnAClick) {
+    CAboutDlg about;
+    host.WhileModal([&](DialogWindow& shown) {
+        auto& record = static_cast<RecordDialogWindow&>(shown);
+        EXPECT_EQ(record.ItemText(1043), u"<a>" + WString(CAboutDlg::Address) + u"</a>");
+        EXPECT_EQ(record.control(1043).linkTarget, u"mailto:" + WString(CAboutDlg::Address));
+        EXPECT_EQ(record.control(1045).linkTarget, CAboutDlg::HomePage);
+        EXPECT_EQ(record.control(1045).linkColour, 0x000080u);
+        EXPECT_EQ(record.ItemText(1045), u"<a>Check for Update</a>");
+        host.Send(shown, {msg::RButtonDown, 0, 0});
+        EXPECT_EQ(record.modalResult(), cmd::Ok);
+        host.Click(shown, cmd::Cancel);
+        EXPECT_EQ(record.modalResult(), cmd::Cancel);
+    });
+    host.RunModal(CAboutDlg::TemplateId, about, nullptr);
+}
+
+TEST_F(MainDlgTest, ASecondStartBringsTheRunningWindowForwardAndTheExitCodeIsTheLoops) {
+    bool answered = false;
+    host.WhileLooping([&] {
+        answered = guard.handler_();
+        host.RunPending();
+        RecordDialogWindow* main = host.LastWindowOf(CMainDlg::TemplateId);
+        EXPECT_TRUE(main->IsVisible());
+        EXPECT_EQ(main->broughtForward(), 1);
+        host.Click(*main, cmd::Cancel);
+    });
+    EXPECT_EQ(RunProgram(services, u"/S"), cmd::Cancel);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(guard.handler_());
+}
+
+TEST(DialogTemplateTest, EveryDialogAndTheManageMenuAreThereWithDistinctIds) {
+    for (int id : {100, 129, 202, 210}) {
+        const DialogTemplate* found = FindDialogTemplate(id);
+        ASSERT_NE(found, nullptr) << id;
+        std::set<int> ids;
+        for (const ControlTemplate& control : found->controls) {
+            EXPECT_TRUE(control.id == -1 || ids.insert(control.id).second) << id << " " << control.id;
+        }
+    }
+    EXPECT_EQ(FindDialogTemplate(1), nullptr);
+    const MenuTemplate* menu = FindMenuTemplate(215);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(WString(menu->popupText), u"DROP");
+    ASSERT_EQ(menu->items.size(), 2u);
+    EXPECT_EQ(menu->items[0].id, 32781);
+    EXPECT_EQ(menu->items[1].id, 32780);
 }
 
 } // namespace
