@@ -6,6 +6,10 @@ bool Dialog::HandleMessage(DialogWindow& window, const Message& message, std::in
     if (message.code == msg::InitDialog) {
         window_ = &window;
     }
+    // Before its start and after its end the dialog has no window to act on.
+    if (window_ != &window) {
+        return false;
+    }
     bool handled = false;
     for (const Entry& entry : entries_) {
         if (entry.matches(message)) {
