@@ -11,7 +11,8 @@
 //   driver answer TEXT BUTTON SECONDS    waits for a message box whose text has TEXT, presses BUTTON
 //   driver wait-value KEY NAME TEXT SECONDS   waits until HKCU\KEY's value NAME holds TEXT
 //   driver values KEY NAME...            prints NAME=DATA of HKCU\KEY, fails when one is missing
-//   driver wait-change KEY NAME SECONDS  waits until HKCU\KEY's value NAME differs from what it is now
+//   driver change ID KEY NAME SECONDS    posts command ID, then waits until HKCU\KEY's value NAME
+//                                        differs from what it was before
 //   driver make-bmp PATH RED GREEN BLUE  writes a small one-colour picture
 #include <windows.h>
 
@@ -181,12 +182,16 @@ int wmain(int argc, wchar_t** argv) {
             seconds(5), [&] { return ReadValue(arg(2), arg(3), &data) && data.find(want) != std::wstring::npos; });
         return ok ? 0 : Fail(L"value is ", data);
     }
-    if (step == L"wait-change") {
+    if (step == L"change") {
+        HWND main = MainDialog();
+        if (main == nullptr) {
+            return Fail(L"no main dialog");
+        }
         std::wstring before;
         std::wstring now;
-        ReadValue(arg(2), arg(3), &before);
-        const bool ok = WaitFor(seconds(4), [&] { return ReadValue(arg(2), arg(3), &now) && now != before; });
-        std::fwprintf(stdout, L"%ls\n", now.c_str());
+        ReadValue(arg(3), arg(4), &before);
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(std::wcstol(argv[2], nullptr, 10), BN_CLICKED), 0);
+        const bool ok = WaitFor(seconds(5), [&] { return ReadValue(arg(3), arg(4), &now) && now != before; });
         return ok ? 0 : Fail(L"value stayed ", before);
     }
     if (step == L"make-bmp") {

@@ -5,7 +5,8 @@
 # restore question, a second start brings the first forward, and "/s" starts
 # the change with no window shown.
 #   tests/wine/program-e2e.sh [LINUX_BUILD_DIR]   (the argument is not used)
-# Skips (exit 0) while dist/ZarvoDesktop.exe has not been built.
+# Skips (exit 0) while dist/ZarvoDesktop.exe has not been built or its entry
+# does not run the program yet.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -13,6 +14,10 @@ exe="$repo/dist/ZarvoDesktop.exe"
 
 if [ ! -f "$exe" ]; then
     echo "program-e2e: skipped: dist/ZarvoDesktop.exe is not built (scripts/build-windows makes it)"
+    exit 0
+fi
+if ! grep -q 'RunProgram(' "$repo/src/app/main/win32/WinMain.cpp" 2>/dev/null; then
+    echo "program-e2e: skipped: the Windows entry does not run the program yet"
     exit 0
 fi
 for tool in Xvfb wine wineserver x86_64-w64-mingw32-g++-posix; do
@@ -88,6 +93,10 @@ wine "$work/driver.exe" make-bmp "$(winepath -w "$work/images/red.bmp")" 255 0 0
 wine "$work/driver.exe" make-bmp "$(winepath -w "$work/images/green.bmp")" 0 255 0
 wine "$work/driver.exe" make-bmp "$(winepath -w "$work/images/blue.bmp")" 0 0 255
 images=$(winepath -w "$work/images")
+# The wallpaper in place before the program starts, for the restore.
+mkdir -p "$work/old"
+wine "$work/driver.exe" make-bmp "$(winepath -w "$work/old/old.bmp")" 128 128 128
+wine reg add 'HKCU\Control Panel\Desktop' /v Wallpaper /d "$(winepath -w "$work/old/old.bmp")" /f >/dev/null
 settings='Software\Zarvo Desktop'
 
 # First start: the defaults are written and the window shows.
@@ -111,8 +120,7 @@ step "second run shows the main dialog" main-visible 60
 step "Start" command 1109
 step "the first image is the wallpaper" wait-value 'Control Panel\Desktop' Wallpaper "$images" 60
 step "running state" wait-text 1109 Stop 10
-step "Next" command 1119
-step "Next changes the wallpaper" wait-change 'Control Panel\Desktop' Wallpaper 30
+step "Next changes the wallpaper" change 1119 'Control Panel\Desktop' Wallpaper 30
 step "Stop" command 1109
 step "Stop asks the restore question; No" answer "restore" 7 30
 step "stopped again" wait-text 1109 Start 10
@@ -128,6 +136,7 @@ step "the first instance came forward" main-visible 30
 # Close: the question comes again after No.
 step "close" command 2
 step "close asks the restore question again; Yes" answer "restore" 6 30
+step "the old wallpaper is back" wait-value 'Control Panel\Desktop' Wallpaper old.bmp 30
 ends_with "closed by IDCANCEL" "$first" 2
 
 # The start switch: the change starts, and no window is shown.

@@ -232,7 +232,8 @@ INT_PTR Win32DialogHost::Deliver(Win32DialogWindow& window, UINT message, WPARAM
         break;
     }
     if (!handler->HandleMessage(window, Message{message, wParam, lParam}, &answer)) {
-        return FALSE;
+        // Unhandled, the dialog manager still gives the first tab stop the focus.
+        return message == WM_INITDIALOG ? TRUE : FALSE;
     }
     if (AnswersDirectly(message)) {
         return static_cast<INT_PTR>(answer);
