@@ -62,7 +62,7 @@ public:
     void Hide() override {}
     void SetProgressText(WStringView) override {}
     DialogWindow* BoxOwner() override { return nullptr; }
-    void AddRows(const std::vector<WString>&) override {}
+    void AddRows(const BackgroundList&, int, int) override {}
     void SelectRow(int) override {}
 };
 

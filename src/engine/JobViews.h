@@ -6,6 +6,7 @@
 
 namespace zarvo {
 
+class BackgroundList;
 class DialogWindow;
 
 // The windows a scan job writes to, as the job sees them. Every call is made
@@ -50,8 +51,11 @@ class BackgroundsListView {
 public:
     virtual ~BackgroundsListView() = default;
 
-    // Appends rows in playing order; rows are numbered from 1 across calls.
-    virtual void AddRows(const std::vector<WString>& paths) = 0;
+    // Appends the rows first .. first + count - 1 of the list, in playing
+    // order; rows are numbered from 1 across calls. The list is settled before
+    // the first call and lives as long as the job, so a view can read its rows
+    // on demand instead of copying them.
+    virtual void AddRows(const BackgroundList& list, int first, int count) = 0;
     // Marks the row of the current background (0-based).
     virtual void SelectRow(int index) = 0;
 };

@@ -28,8 +28,6 @@ constexpr WStringView kShuffling = u"Shuffling";
 constexpr WStringView kSettingsMissing = u"Fatal error setting cannot be found.";
 constexpr WStringView kNoImage = u"Fatal error Zarvo Desktop found no image in the target directory!";
 constexpr std::uint32_t kReadWrite = access::Read | access::Write;
-// Rows go to the backgrounds list in posts of this many.
-constexpr std::size_t kRowBatch = 4096;
 
 // The threads of all jobs, so that the end of the process can wait for them.
 struct WorkerCount {
@@ -209,16 +207,8 @@ void ScanJob::ScanThread(std::shared_ptr<State> statePointer) {
             }
             list.FinishBuilding();
 
-            std::vector<WString> rows;
-            for (int k = 0; k < list.Count() && !views.HasEnded(); ++k) {
-                rows.push_back(list.TextAt(k).value_or(WString()));
-                if (rows.size() == kRowBatch) {
-                    views.PostRows(std::exchange(rows, {}));
-                }
-            }
-            if (!rows.empty()) {
-                views.PostRows(std::move(rows));
-            }
+            // The list is settled now: the view reads its rows from it.
+            views.PostRows(list, 0, list.Count());
             // The loading dialog stays up until the order is settled and
             // listed, so "Shuffling" is seen while it takes time.
             hideLoading();

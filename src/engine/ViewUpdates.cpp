@@ -141,10 +141,12 @@ void ViewUpdates::DeliverChange(std::uint64_t ticket, int index, const WString& 
     views_.main->SetCurrentName(fileName);
 }
 
-void ViewUpdates::PostRows(std::vector<WString> paths) {
-    Post([rows = std::move(paths)](const JobViews& views) {
+void ViewUpdates::PostRows(const BackgroundList& list, int first, int count) {
+    // The list belongs to the job, which lives until it has ended; an update
+    // that comes after the end is dropped before it reads the list.
+    Post([&list, first, count](const JobViews& views) {
         if (views.list != nullptr) {
-            views.list->AddRows(rows);
+            views.list->AddRows(list, first, count);
         }
     });
 }

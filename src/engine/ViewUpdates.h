@@ -53,7 +53,7 @@ public:
     // The list selection and the current name after a successful change.
     void PostChange(int index, WString fileName);
     // Rows for the backgrounds list, in playing order.
-    void PostRows(std::vector<WString> paths);
+    void PostRows(const BackgroundList& list, int first, int count);
 
 private:
     ViewUpdates(Dispatcher& dispatcher, const JobViews& views);

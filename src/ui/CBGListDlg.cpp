@@ -53,10 +53,9 @@ WString CBGListDlg::CellText(int row, int column) const {
     return column == 1 ? FileNameOf(*path) : *path;
 }
 
-void CBGListDlg::AddRows(const std::vector<WString>& paths) {
-    // The rows come in playing order and the job's list is settled before the
-    // first of them: counting them is enough, the view reads the list itself.
-    rows_ += static_cast<int>(paths.size());
+void CBGListDlg::AddRows(const BackgroundList&, int, int count) {
+    // The list is the job's own, which the row source reads: counting is enough.
+    rows_ += count;
     if (window() != nullptr) {
         window()->ListViewSetRowCount(ListId, rows_);
     }

@@ -21,7 +21,7 @@ public:
 
     CBGListDlg(ScanJob& job, UserInterface& ui);
 
-    void AddRows(const std::vector<WString>& paths) override;
+    void AddRows(const BackgroundList& list, int first, int count) override;
     void SelectRow(int index) override;
 
     void SetWallpaper();

@@ -1,5 +1,7 @@
 #include "host/RecordingViews.h"
 
+#include "engine/BackgroundList.h"
+
 namespace zarvo::test {
 
 RecordingViews::RecordingViews() : owner_(std::this_thread::get_id()) {}
@@ -61,10 +63,12 @@ DialogWindow* RecordingViews::BoxOwner() {
     return boxOwner;
 }
 
-void RecordingViews::AddRows(const std::vector<WString>& paths) {
+void RecordingViews::AddRows(const BackgroundList& list, int first, int count) {
     Touch();
     ++rowPosts;
-    rows.insert(rows.end(), paths.begin(), paths.end());
+    for (int k = first; k < first + count; ++k) {
+        rows.push_back(list.TextAt(k).value_or(WString()));
+    }
 }
 
 void RecordingViews::SelectRow(int index) {

@@ -32,7 +32,7 @@ public:
     DialogWindow* BoxOwner() override;
 
     // BackgroundsListView
-    void AddRows(const std::vector<WString>& paths) override;
+    void AddRows(const BackgroundList& list, int first, int count) override;
     void SelectRow(int index) override;
 
     // What the main dialog's list box holds.
