@@ -55,7 +55,10 @@ Win32DialogHost::~Win32DialogHost() {
         Shell_NotifyIconW(NIM_DELETE, &data);
         DestroyIcon(icon);
     }
-    // Whatever is still open goes now, while its handlers' owners still exist.
+    // Whatever is still open goes now, silently: its handler may be gone already.
+    for (const auto& dialog : live_) {
+        dialog->DetachHandler();
+    }
     while (!live_.empty()) {
         const HWND window = live_.back()->Handle();
         if (window == nullptr || !IsWindow(window)) {

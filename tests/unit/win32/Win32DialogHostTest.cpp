@@ -1,5 +1,6 @@
 #include "platform/win32/Win32DialogHost.h"
 #include "platform/win32/Win32DialogWindow.h"
+#include "platform/win32/Win32HyperLink.h"
 #include "platform/win32/Win32UserInterface.h"
 #include "platform/win32/WinText.h"
 #include "ui/DialogTemplate.h"
@@ -319,6 +320,44 @@ TEST_F(Win32DialogHostTest, TasksRunWhileAMessageBoxWaitsForItsAnswer) {
     EXPECT_EQ(ui.ShowMessage(owner, u"Is it there?", u"Zarvo Host Test", 0x4 | 0x20), 7);
     EXPECT_TRUE(answered);
     owner->Destroy();
+}
+
+} // namespace
+} // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+TEST_F(Win32DialogHostTest, ModalDialogRunsUntilEndModalAndTasksRunInItsLoop) {
+    DialogWindow* modal = nullptr;
+    handler.onMessage = [&](DialogWindow& window, const Message& message, std::intptr_t* result) {
+        if (message.code == msg::InitDialog) {
+            modal = &window;
+            host.dispatcher().Post([&] { modal->EndModal(42); });
+            *result = 1;
+            return true;
+        }
+        return false;
+    };
+    EXPECT_EQ(host.RunModal(100, handler, nullptr), 42);
+    EXPECT_EQ(handler.Count(msg::Destroy), 1);
+}
+
+TEST(Win32HyperLinkTest, OnlyTheTaggedPartIsTheLink) {
+    struct Case {
+        std::wstring text, before, link, after;
+    } cases[] = {
+        {L"<a>Check for Update</a>", L"", L"Check for Update", L""},
+        {L"Mail <A>me@example.org</A> now", L"Mail ", L"me@example.org", L" now"},
+        {L"no tags at all", L"", L"no tags at all", L""},
+        {L"<a>unclosed", L"", L"<a>unclosed", L""},
+    };
+    for (const Case& c : cases) {
+        const Win32HyperLink::Parts parts = Win32HyperLink::Split(c.text);
+        EXPECT_EQ(parts.before, c.before) << c.text;
+        EXPECT_EQ(parts.link, c.link) << c.text;
+        EXPECT_EQ(parts.after, c.after) << c.text;
+    }
 }
 
 } // namespace
