@@ -6,6 +6,7 @@
 //   driver main-hidden SECONDS           the main dialog exists and is hidden
 //   driver no-main                       no main dialog exists
 //   driver command ID                    posts WM_COMMAND ID (BN_CLICKED) to the main dialog
+//   driver tray MOUSE                    posts the tray icon's callback with that mouse message
 //   driver text ID                       prints the text of a control of the main dialog
 //   driver wait-text ID TEXT SECONDS     waits until that text begins with TEXT
 //   driver answer TEXT BUTTON SECONDS    waits for a message box whose text has TEXT, presses BUTTON
@@ -133,6 +134,15 @@ int wmain(int argc, wchar_t** argv) {
             return Fail(L"no main dialog");
         }
         PostMessageW(main, WM_COMMAND, MAKEWPARAM(std::wcstol(argv[2], nullptr, 10), BN_CLICKED), 0);
+        return 0;
+    }
+    if (step == L"tray") {
+        HWND main = MainDialog();
+        if (main == nullptr) {
+            return Fail(L"no main dialog");
+        }
+        const UINT callback = RegisterWindowMessageW(L"WM_TRAYICON");
+        PostMessageW(main, callback, 0, std::wcstol(argv[2], nullptr, 0));
         return 0;
     }
     if (step == L"text") {

@@ -128,6 +128,10 @@ step "stopped again" wait-text 1109 Start 10
 # A second start brings the hidden first one forward and ends at once.
 step "Hide" command 1113
 step "hidden" main-hidden 10
+step "a left click on the tray icon" tray 0x202
+step "shows the main dialog again" main-visible 10
+step "Hide again" command 1113
+step "hidden again" main-hidden 10
 wine "$exe" &
 second=$!
 ends_with "a second start ends" "$second" 0
