@@ -553,6 +553,29 @@ TEST_F(MainDlgTest, ASecondStartBringsTheRunningWindowForwardAndTheExitCodeIsThe
     EXPECT_FALSE(guard.handler_());
 }
 
+TEST_F(MainDlgTest, APositionChangeWhileRunningAppliesTheCurrentImageAgain) {
+    ASSERT_NE(Open(), nullptr);
+    UseImages();
+    StartAndWaitForFirstImage();
+    const std::size_t changes = rig.desktop.ChangeCount();
+    window->ComboSetSelection(1036, 2);
+    host.Click(*window, 1036, notify::ComboSelChange);
+    ASSERT_EQ(rig.desktop.ChangeCount(), changes + 1);
+    EXPECT_EQ(rig.desktop.Changes().back().position, 2);
+    EXPECT_EQ(Stored(keys::Position), 2u);
+}
+
+TEST_F(MainDlgTest, StartFromTheTrayWithAnEmptyListWarnsWhileHidden) {
+    ASSERT_NE(Open(), nullptr);
+    EmptyList();
+    host.Click(*window, 1113);
+    host.ChooseMenuItem(1109);
+    RightClickTray();
+    EXPECT_EQ(rig.ui.BoxTexts(), std::vector<WString>{u"There is no directory to use!"});
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_FALSE(dialog->Running());
+}
+
 TEST(DialogTemplateTest, EveryDialogAndTheManageMenuAreThereWithDistinctIds) {
     for (int id : {100, 129, 202, 210}) {
         const DialogTemplate* found = FindDialogTemplate(id);
