@@ -343,6 +343,30 @@ TEST_F(Win32DialogHostTest, ModalDialogRunsUntilEndModalAndTasksRunInItsLoop) {
     EXPECT_EQ(handler.Count(msg::Destroy), 1);
 }
 
+TEST_F(Win32DialogHostTest, NotificationsReachTheHandlerWithTheirSenderAndCode) {
+    int answered = 0;
+    handler.onMessage = [&](DialogWindow&, const Message& message, std::intptr_t* result) {
+        if (message.code == msg::Notify && message.lParam != 0) {
+            const auto* header = reinterpret_cast<const NotifyHeader*>(message.lParam);
+            if (header->id == 1024 && static_cast<int>(header->code) == notify::DoubleClick) {
+                ++answered;
+                *result = 0;
+                return true;
+            }
+        }
+        return false;
+    };
+    DialogWindow* window = host.CreateModeless(210, handler, nullptr);
+    ASSERT_NE(window, nullptr);
+    const HWND list = GetDlgItem(HandleOf(window), 1024);
+    NMHDR header{list, 1024, static_cast<UINT>(NM_DBLCLK)};
+    SendMessageW(HandleOf(window), WM_NOTIFY, 1024, reinterpret_cast<LPARAM>(&header));
+    NMHDR other{list, 1024, static_cast<UINT>(NM_CLICK)};
+    SendMessageW(HandleOf(window), WM_NOTIFY, 1024, reinterpret_cast<LPARAM>(&other));
+    EXPECT_EQ(answered, 1);
+    window->Destroy();
+}
+
 TEST(Win32HyperLinkTest, OnlyTheTaggedPartIsTheLink) {
     struct Case {
         std::wstring text, before, link, after;
