@@ -1,0 +1,212 @@
+#include "platform/qt/QtDialogHost.h"
+
+#include "platform/qt/QtDialogWindow.h"
+#include "platform/qt/QtImages.h"
+#include "platform/qt/QtText.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace zarvo {
+namespace {
+
+constexpr unsigned kFirstRegisteredMessage = 0xC000;
+constexpr unsigned kLButtonDoubleClick = 0x0203;
+constexpr unsigned kMButtonUp = 0x0208;
+
+} // namespace
+
+QtDialogHost::QtDialogHost() {
+    // The main dialog lives hidden in the tray for most of the run.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QtImages::Icon(128));
+    qApp->installEventFilter(&filter_);
+}
+
+QtDialogHost::~QtDialogHost() {
+    qApp->removeEventFilter(&filter_);
+    for (auto& [owner, icon] : trays_) {
+        delete icon.data();
+    }
+}
+
+QtDialogWindow* QtDialogHost::Make(int templateId, DialogHandler& handler, DialogWindow* owner) {
+    const DialogTemplate* found = FindDialogTemplate(templateId);
+    if (found == nullptr) {
+        return nullptr;
+    }
+    return new QtDialogWindow(*found, handler, dynamic_cast<QtDialogWindow*>(owner));
+}
+
+DialogWindow* QtDialogHost::CreateModeless(int templateId, DialogHandler& handler, DialogWindow* owner) {
+    QtDialogWindow* window = Make(templateId, handler, owner);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    QPointer<QtDialogWindow> alive(window);
+    window->Deliver(Message{msg::InitDialog, 0, 0});
+    if (alive.isNull() || window->destroyed()) {
+        return nullptr;
+    }
+    return window;
+}
+
+int QtDialogHost::RunModal(int templateId, DialogHandler& handler, DialogWindow* owner) {
+    QtDialogWindow* window = Make(templateId, handler, owner);
+    if (window == nullptr) {
+        return -1;
+    }
+    QPointer<QtDialogWindow> alive(window);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->Deliver(Message{msg::InitDialog, 0, 0});
+    if (alive.isNull() || window->destroyed()) {
+        return -1;
+    }
+    int result = window->modalResult();
+    if (!window->endModalAsked()) {
+        window->SetModalRunning(true);
+        window->exec();
+        if (alive.isNull()) {
+            return result;
+        }
+        window->SetModalRunning(false);
+        result = window->modalResult();
+    }
+    window->Destroy();
+    return result;
+}
+
+int QtDialogHost::RunMessageLoop() {
+    // A quit asked for before the loop ran (a start that failed) ends it at once.
+    if (quitAsked_) {
+        quitAsked_ = false;
+        return quitCode_;
+    }
+    const int code = QApplication::exec();
+    quitAsked_ = false;
+    return code;
+}
+
+void QtDialogHost::PostQuit(int exitCode) {
+    quitAsked_ = true;
+    quitCode_ = exitCode;
+    QCoreApplication::exit(exitCode);
+}
+
+DialogWindow* QtDialogHost::ActiveWindow() {
+    QWidget* active = QApplication::activeModalWidget();
+    if (dynamic_cast<QtDialogWindow*>(active) == nullptr) {
+        active = QApplication::activeWindow();
+    }
+    auto* window = dynamic_cast<QtDialogWindow*>(active);
+    return window != nullptr && !window->destroyed() ? window : nullptr;
+}
+
+unsigned QtDialogHost::RegisterMessage(WStringView name) {
+    WString key(name);
+    for (char16_t& c : key) {
+        c = FoldCase(c);
+    }
+    const auto [found, added] =
+        registered_.emplace(key, kFirstRegisteredMessage + static_cast<unsigned>(registered_.size()));
+    (void)added;
+    return found->second;
+}
+
+bool QtDialogHost::TrayAdd(DialogWindow& owner, unsigned callbackMessage, int iconId, WStringView tip) {
+    auto* window = dynamic_cast<QtDialogWindow*>(&owner);
+    if (window == nullptr || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        return false;
+    }
+    auto& slot = trays_[&owner];
+    if (!slot.isNull()) {
+        return false;
+    }
+    auto* icon = new QSystemTrayIcon(QtImages::Icon(iconId), window);
+    icon->setToolTip(ToQString(tip));
+    QPointer<QtDialogWindow> target(window);
+    QObject::connect(icon, &QSystemTrayIcon::activated, window,
+                     [target, callbackMessage](QSystemTrayIcon::ActivationReason reason) {
+                         if (target.isNull()) {
+                             return;
+                         }
+                         unsigned mouse = 0;
+                         switch (reason) {
+                         case QSystemTrayIcon::Trigger:
+                             mouse = msg::LButtonUp;
+                             break;
+                         case QSystemTrayIcon::Context:
+                             mouse = msg::RButtonUp;
+                             break;
+                         case QSystemTrayIcon::DoubleClick:
+                             mouse = kLButtonDoubleClick;
+                             break;
+                         case QSystemTrayIcon::MiddleClick:
+                             mouse = kMButtonUp;
+                             break;
+                         case QSystemTrayIcon::Unknown:
+                             return;
+                         }
+                         target->Deliver(Message{callbackMessage, 0, static_cast<std::intptr_t>(mouse)});
+                     });
+    icon->show();
+    slot = icon;
+    return true;
+}
+
+void QtDialogHost::TrayDelete(DialogWindow& owner) {
+    const auto found = trays_.find(&owner);
+    if (found == trays_.end()) {
+        return;
+    }
+    if (!found->second.isNull()) {
+        found->second->hide();
+        found->second->deleteLater();
+    }
+    trays_.erase(found);
+}
+
+QSystemTrayIcon* QtDialogHost::TrayIconOf(DialogWindow& owner) const {
+    const auto found = trays_.find(&owner);
+    return found == trays_.end() ? nullptr : found->second.data();
+}
+
+void QtDialogHost::TrackPopupMenu(DialogWindow& owner, const std::vector<MenuItem>& items, ScreenPoint at) {
+    auto* window = dynamic_cast<QtDialogWindow*>(&owner);
+    if (window == nullptr) {
+        return;
+    }
+    QMenu menu(window);
+    menu.setObjectName(QStringLiteral("popup"));
+    for (const MenuItem& item : items) {
+        if (item.id == 0 && item.text.empty()) {
+            menu.addSeparator();
+        } else {
+            menu.addAction(ToQString(item.text))->setData(item.id);
+        }
+    }
+    QAction* chosen = menu.exec(QPoint(at.x, at.y));
+    if (chosen == nullptr) {
+        return;
+    }
+    // The choice arrives as a command after the menu has gone, as a posted one would.
+    const int id = chosen->data().toInt();
+    QPointer<QtDialogWindow> target(window);
+    QMetaObject::invokeMethod(
+        window,
+        [target, id] {
+            if (!target.isNull()) {
+                target->DeliverCommand(id, notify::Clicked);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+ScreenPoint QtDialogHost::CursorPos() {
+    const QPoint at = QCursor::pos();
+    return {at.x(), at.y()};
+}
+
+} // namespace zarvo

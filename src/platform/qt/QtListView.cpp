@@ -1,0 +1,65 @@
+#include "platform/qt/QtListView.h"
+
+#include "ui/Messages.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+
+namespace zarvo {
+
+QtListView::QtListView(QWidget* parent, std::function<void(int code)> onClick)
+    : QTableView(parent), onClick_(std::move(onClick)) {
+    setModel(&model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setShowGrid(true);
+    setSortingEnabled(false);
+    setWordWrap(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->hide();
+    // Fixed row heights keep a million rows as cheap as ten.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
+}
+
+void QtListView::SetColumns(const std::vector<ListColumn>& columns) {
+    model_.SetColumns(columns);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        setColumnWidth(static_cast<int>(i), columns[i].width);
+    }
+}
+
+void QtListView::SetRowSelected(int row, bool selected) {
+    if (row < 0 || row >= model_.rowCount({})) {
+        return;
+    }
+    const auto flags = selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Deselect;
+    selectionModel()->select(model_.index(row, 0), flags | QItemSelectionModel::Rows);
+}
+
+bool QtListView::IsRowSelected(int row) const {
+    return row >= 0 && row < model_.rowCount({}) && selectionModel()->isRowSelected(row, {});
+}
+
+void QtListView::mousePressEvent(QMouseEvent* event) {
+    QTableView::mousePressEvent(event);
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    if (pressed.isValid()) {
+        mark_ = pressed.row();
+    }
+    if (event->button() == Qt::RightButton && onClick_) {
+        onClick_(notify::RightClick);
+    }
+}
+
+void QtListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && onClick_) {
+        onClick_(notify::DoubleClick);
+    }
+}
+
+} // namespace zarvo
