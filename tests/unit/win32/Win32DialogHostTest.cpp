@@ -248,6 +248,21 @@ TEST_F(Win32DialogHostTest, ControlsKeepWhatTheyAreGiven) {
     EXPECT_TRUE(w.SetItemFont(1109, FontRequest{u"", 0, 17, 8}));
     EXPECT_FALSE(w.SetItemFont(1037, FontRequest{u"No Such Face Zarvo", 10, 0, 0}));
     w.AddTip(1030, u"Double click to open directory.");
+    w.AddTip(1000, u"Add background directory.");
+    HWND tips = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND found, LPARAM data) {
+            if (ClassOf(found) == TOOLTIPS_CLASSW && GetWindow(found, GW_OWNER) != nullptr) {
+                *reinterpret_cast<HWND*>(data) = found;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&tips));
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(GetWindow(tips, GW_OWNER), HandleOf(window));
+    EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(tips, TTM_GETMAXTIPWIDTH, 0, 0), 400);
     w.SetItemIcon(1119, 999, -1); // a missing icon changes nothing and fails nothing
     window->Destroy();
 }
