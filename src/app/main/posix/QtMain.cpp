@@ -1,0 +1,42 @@
+// The Linux program's entry: the Qt application on this (the user-interface)
+// thread, the platform objects, and the portable run, whose result is the
+// exit code.
+#include "app/ProgramServices.h"
+#include "app/RunProgram.h"
+#include "app/StartSwitch.h"
+#include "common/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/DirectoryReader.h"
+#include "platform/FileOps.h"
+#include "platform/PlatformFactory.h"
+#include "platform/qt/QtDialogHost.h"
+#include "platform/qt/QtUserInterface.h"
+
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using namespace zarvo;
+    // Qt takes its own options (-platform, -display, ...) out of the arguments.
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zarvo Desktop"));
+    QApplication::setDesktopFileName(QStringLiteral("zarvo-desktop"));
+
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+
+    const auto registry = CreateUserRegistry();
+    const auto system = CreateSystemInfo();
+    const auto guard = CreateInstanceGuard();
+    const auto desktop = CreateDesktop();
+    const auto files = CreateFileOps();
+    const auto reader = CreateDirectoryReader();
+    QtUserInterface ui;
+    QtDialogHost host;
+    ProgramServices services{*registry, *system, *guard, *desktop, *files, *reader, ui, host, SystemClock()};
+    return RunProgram(services, CommandLineFromArguments(arguments));
+}
