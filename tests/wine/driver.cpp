@@ -7,6 +7,8 @@
 //   driver no-main                       no main dialog exists
 //   driver command ID                    posts WM_COMMAND ID (BN_CLICKED) to the main dialog
 //   driver tray MOUSE                    posts the tray icon's callback with that mouse message
+//   driver about TEXT SECONDS            waits for the About box, checks that its first line is TEXT,
+//                                        closes it with a click and waits until it is gone
 //   driver text ID                       prints the text of a control of the main dialog
 //   driver wait-text ID TEXT SECONDS     waits until that text begins with TEXT
 //   driver answer TEXT BUTTON SECONDS    waits for a message box whose text has TEXT, presses BUTTON
@@ -144,6 +146,29 @@ int wmain(int argc, wchar_t** argv) {
         const UINT callback = RegisterWindowMessageW(L"WM_TRAYICON");
         PostMessageW(main, callback, 0, std::wcstol(argv[2], nullptr, 0));
         return 0;
+    }
+    if (step == L"about") {
+        HWND about = nullptr;
+        const auto findAbout = [&] {
+            about = nullptr;
+            for (HWND found = FindWindowW(L"#32770", nullptr); found != nullptr;
+                 found = FindWindowExW(nullptr, found, L"#32770", nullptr)) {
+                if (GetDlgItem(found, 1047) != nullptr && IsWindowVisible(found)) {
+                    about = found;
+                }
+            }
+            return about != nullptr;
+        };
+        if (!WaitFor(seconds(3), findAbout)) {
+            return Fail(L"no About box");
+        }
+        const std::wstring first = ItemText(about, 1047);
+        if (first != arg(2)) {
+            return Fail(L"the About box reads ", first);
+        }
+        // A click anywhere but on the links closes it.
+        PostMessageW(about, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        return WaitFor(seconds(3), [&] { return !findAbout(); }) ? 0 : Fail(L"the About box stayed");
     }
     if (step == L"text") {
         HWND main = MainDialog();

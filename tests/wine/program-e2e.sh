@@ -125,6 +125,9 @@ step "Stop" command 1109
 step "Stop asks the restore question; No" answer "restore" 7 30
 step "stopped again" wait-text 1109 Start 10
 
+step "About" command 1112
+step "the About box shows, and a click closes it" about "Zarvo Desktop v1.23" 30
+
 # A second start brings the hidden first one forward and ends at once.
 step "Hide" command 1113
 step "hidden" main-hidden 10
