@@ -1,0 +1,158 @@
+// The program's main dialog on the Qt host, driven through its widgets against
+// the real registry of a temporary folder and real image folders.
+
+#include "app/ProgramServices.h"
+#include "engine/ScanJob.h"
+#include "host/JobRig.h"
+#include "host/TestRegistry.h"
+#include "platform/DirectoryReader.h"
+#include "platform/InstanceGuard.h"
+#include "platform/qt/QtDialogHost.h"
+#include "platform/qt/QtDialogWindow.h"
+#include "qt/QtWait.h"
+#include "settings/SettingsKeys.h"
+#include "ui/CMainDlg.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zarvo::test {
+namespace {
+
+class FirstInstance : public InstanceGuard {
+public:
+    bool Acquire() override { return true; }
+    bool BringRunningInstanceForward() override { return false; }
+    void OnActivationRequest(std::function<bool()>) override {}
+};
+
+constexpr char16_t kRestoreQuestion[] = u"Do you want to restore your old wallpaper's settings.";
+
+class ProgramOnQtHostTest : public ::testing::Test {
+protected:
+    ~ProgramOnQtHostTest() override {
+        if (!window.isNull()) {
+            window->Destroy();
+        }
+        dialog.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ScanJob::WaitForEndedJobs();
+    }
+
+    void Open() {
+        dialog = std::make_unique<CMainDlg>(services);
+        window = dynamic_cast<QtDialogWindow*>(host.CreateModeless(CMainDlg::TemplateId, *dialog, nullptr));
+        ASSERT_FALSE(window.isNull());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    }
+
+    template <typename Widget = QWidget> Widget* Control(int id) {
+        return window->findChild<Widget*>(QString::number(id));
+    }
+
+    void Click(int id) {
+        QWidget* widget = Control(id);
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isEnabled());
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+
+    QString Text(int id) {
+        if (auto* button = Control<QAbstractButton>(id)) {
+            return button->text();
+        }
+        if (auto* edit = Control<QLineEdit>(id)) {
+            return edit->text();
+        }
+        return Control<QLabel>(id)->text();
+    }
+
+    JobRig rig;
+    TestRegistry registry;
+    std::unique_ptr<DirectoryReader> reader = CreateDirectoryReader();
+    FirstInstance guard;
+    QtDialogHost host;
+    ProgramServices services{
+        registry.registry(), *rig.system, guard, rig.desktop, *rig.files, *reader, rig.ui, host, rig.clock};
+    std::unique_ptr<CMainDlg> dialog;
+    QPointer<QtDialogWindow> window;
+};
+
+TEST_F(ProgramOnQtHostTest, FirstStartShowsTheDefaults) {
+    Open();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Zarvo Desktop"));
+    EXPECT_EQ(Control<QComboBox>(1036)->currentText(), QStringLiteral(" Center"));
+    EXPECT_TRUE(Control<QAbstractButton>(4005)->isChecked());
+    EXPECT_FALSE(Control<QAbstractButton>(4006)->isChecked());
+    EXPECT_TRUE(Control<QAbstractButton>(1013)->isChecked());
+    EXPECT_FALSE(Control<QAbstractButton>(1009)->isChecked());
+    EXPECT_EQ(Text(1115), QStringLiteral("0"));
+    EXPECT_EQ(Text(1111), QStringLiteral("3"));
+    EXPECT_EQ(Text(1110), QStringLiteral("Stopped"));
+    EXPECT_EQ(Text(1109), QStringLiteral("Start"));
+    EXPECT_FALSE(Control(1117)->isEnabled());
+    EXPECT_TRUE(Control(1021)->isHidden());
+    EXPECT_EQ(registry.Dword(keys::Settings, keys::Minutes), 3u);
+}
+
+TEST_F(ProgramOnQtHostTest, AddStartNextPauseStopAndClearEndToEnd) {
+    const auto images = rig.MakeImages("pictures", {"a.bmp", "b.bmp", "c.bmp"});
+    Open();
+    rig.ui.QueueAnswer(answer::Yes);
+    Click(1003); // Clear List, confirmed
+    rig.ui.QueueFolder(rig.Folder("pictures"));
+    Click(1000); // Add
+    auto* list = Control<QListWidget>(1030);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text().toStdU16String(), rig.Folder("pictures"));
+    EXPECT_EQ(registry.Dword(keys::Dirs, keys::Count), 1u);
+
+    Click(1010); // Hide Loading, so no loading window stands in front
+    Click(1109); // Start
+    ASSERT_TRUE(ServeUntil([&] { return !Text(1020).isEmpty(); }));
+    EXPECT_EQ(Text(1109), QStringLiteral("Stop"));
+    EXPECT_EQ(Text(1002), QStringLiteral("BG List"));
+    EXPECT_TRUE(list->isHidden());
+    ASSERT_EQ(rig.desktop.ChangeCount(), 1u);
+    EXPECT_EQ(PathToText(rig.desktop.Changes()[0].image), images[0]);
+    EXPECT_EQ(Text(1020), QStringLiteral("a.bmp"));
+
+    Click(1119); // Next
+    ASSERT_TRUE(ServeUntil([&] { return rig.desktop.ChangeCount() == 2; }));
+    EXPECT_EQ(PathToText(rig.desktop.Changes()[1].image), images[1]);
+    ASSERT_TRUE(ServeUntil([&] { return Text(1020) == QStringLiteral("b.bmp"); }));
+
+    Click(1117); // Pause
+    ASSERT_TRUE(ServeUntil([&] { return Text(1110) == QStringLiteral("00 : 00 : 00"); }));
+
+    rig.ui.QueueAnswer(answer::No);
+    Click(1109); // Stop, old wallpaper kept
+    ASSERT_TRUE(ServeUntil([&] { return Text(1110) == QStringLiteral("Stopped"); }));
+    EXPECT_EQ(Text(1109), QStringLiteral("Start"));
+    EXPECT_FALSE(list->isHidden());
+    const auto texts = rig.ui.BoxTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), WString(kRestoreQuestion)), 1);
+
+    // Clear from the Manage menu: all settings go and the program ends with 2.
+    rig.ui.QueueAnswer(answer::Yes); // clear everything
+    rig.ui.QueueAnswer(answer::No);  // the restore question again, as nothing was restored
+    window->DeliverCommand(32780, 0);
+    EXPECT_EQ(host.RunMessageLoop(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_FALSE(registry.HasKey(keys::Settings));
+}
+
+} // namespace
+} // namespace zarvo::test
