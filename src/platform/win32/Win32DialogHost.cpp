@@ -227,6 +227,14 @@ INT_PTR Win32DialogHost::Deliver(Win32DialogWindow& window, UINT message, WPARAM
         EndPaint(handle, &paint);
         return TRUE;
     }
+    case WM_GETMINMAXINFO:
+        if (window.LimitTracking(*reinterpret_cast<MINMAXINFO*>(lParam))) {
+            return TRUE;
+        }
+        break;
+    case WM_SIZE:
+        window.FollowSize();
+        break;
     case WM_DESTROY:
         handler->HandleMessage(window, Message{msg::Destroy, wParam, lParam}, &answer);
         window.DetachHandler();

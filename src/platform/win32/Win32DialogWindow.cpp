@@ -85,6 +85,82 @@ void Win32DialogWindow::Attach(HWND window) {
         }
     }
     SetOwnIcons();
+    PrepareResizing();
+}
+
+void Win32DialogWindow::PrepareResizing() {
+    if ((dialog_.style & WS_THICKFRAME) == 0) {
+        return;
+    }
+    RECT frame{};
+    GetWindowRect(window_, &frame);
+    madeWindow_ = {frame.right - frame.left, frame.bottom - frame.top};
+    RECT client{};
+    GetClientRect(window_, &client);
+    madeClient_ = {client.right, client.bottom};
+    // One rule for every resizable dialog, read from the template's layout: a
+    // control that spans more than half the dialog grows with it along that
+    // side; one that starts in the far half keeps its distance to that edge.
+    const DialogTemplate& layout = dialog_;
+    HWND child = GetWindow(window_, GW_CHILD);
+    for (const ControlTemplate& control : layout.controls) {
+        if (child == nullptr) {
+            break;
+        }
+        Anchor anchor;
+        anchor.control = child;
+        GetWindowRect(child, &anchor.made);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&anchor.made), 2);
+        anchor.growWidth = control.width * 2 > layout.width;
+        anchor.growHeight = control.height * 2 > layout.height;
+        anchor.moveRight = !anchor.growWidth && control.x * 2 > layout.width;
+        anchor.moveDown = !anchor.growHeight && control.y * 2 > layout.height;
+        anchors_.push_back(anchor);
+        child = GetWindow(child, GW_HWNDNEXT);
+    }
+    const int grip = GetSystemMetrics(SM_CXVSCROLL);
+    sizeGrip_ = CreateWindowExW(
+        0, L"SCROLLBAR", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBS_SIZEGRIP | SBS_SIZEBOXBOTTOMRIGHTALIGN,
+        client.right - grip, client.bottom - grip, grip, grip, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+bool Win32DialogWindow::LimitTracking(MINMAXINFO& limits) const {
+    if (madeWindow_.cx == 0) {
+        return false;
+    }
+    limits.ptMinTrackSize = {madeWindow_.cx, madeWindow_.cy};
+    return true;
+}
+
+void Win32DialogWindow::FollowSize() {
+    if (madeClient_.cx == 0) {
+        return;
+    }
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int dx = client.right - madeClient_.cx;
+    const int dy = client.bottom - madeClient_.cy;
+    for (const Anchor& anchor : anchors_) {
+        RECT place = anchor.made;
+        if (anchor.growWidth) {
+            place.right += dx;
+        } else if (anchor.moveRight) {
+            OffsetRect(&place, dx, 0);
+        }
+        if (anchor.growHeight) {
+            place.bottom += dy;
+        } else if (anchor.moveDown) {
+            OffsetRect(&place, 0, dy);
+        }
+        SetWindowPos(anchor.control, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (sizeGrip_ != nullptr) {
+        const int grip = GetSystemMetrics(SM_CXVSCROLL);
+        SetWindowPos(sizeGrip_, nullptr, client.right - grip, client.bottom - grip, grip, grip,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    InvalidateRect(window_, nullptr, TRUE);
 }
 
 void Win32DialogWindow::SetOwnIcons() {

@@ -37,6 +37,9 @@ public:
     // Passes mouse messages on to the tip control.
     void RelayToTips(const MSG& message);
     void SetPaintContext(HDC context) { paintContext_ = context; }
+    // Resizable dialogs: never smaller than made, and the controls follow the frame.
+    bool LimitTracking(MINMAXINFO& limits) const;
+    void FollowSize();
 
     void Show(ShowCommand command) override;
     bool IsVisible() const override;
@@ -98,6 +101,7 @@ private:
         return SendDlgItemMessageW(window_, id, message, wParam, lParam);
     }
     HICON LoadIconResource(int iconId, int size) const;
+    void PrepareResizing();
     void SetOwnIcons();
 
     Win32DialogHost& host_;
@@ -114,6 +118,20 @@ private:
     HICON smallIcon_ = nullptr;
     std::map<int, std::function<WString(int, int)>> rowSources_;
     std::wstring rowText_; // the list view copies it before the next request
+
+    // What a control does when its resizable dialog changes size.
+    struct Anchor {
+        HWND control = nullptr;
+        RECT made{}; // client coordinates at creation
+        bool growWidth = false;
+        bool growHeight = false;
+        bool moveRight = false;
+        bool moveDown = false;
+    };
+    std::vector<Anchor> anchors_;
+    SIZE madeWindow_{};
+    SIZE madeClient_{};
+    HWND sizeGrip_ = nullptr;
 };
 
 } // namespace zarvo

@@ -382,6 +382,37 @@ TEST_F(Win32DialogHostTest, NotificationsReachTheHandlerWithTheirSenderAndCode) 
     window->Destroy();
 }
 
+TEST_F(Win32DialogHostTest, ResizableDialogKeepsItsLayoutAndItsSmallestSize) {
+    DialogWindow* window = host.CreateModeless(210, handler, nullptr);
+    ASSERT_NE(window, nullptr);
+    const HWND dialog = HandleOf(window);
+    const auto placeOf = [&](int id) {
+        RECT place{};
+        GetWindowRect(GetDlgItem(dialog, id), &place);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+        return place;
+    };
+    const RECT list = placeOf(1024), setWallpaper = placeOf(1026), preview = placeOf(1028);
+    RECT frame{};
+    GetWindowRect(dialog, &frame);
+    MINMAXINFO limits{};
+    SendMessageW(dialog, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, frame.right - frame.left);
+    EXPECT_EQ(limits.ptMinTrackSize.y, frame.bottom - frame.top);
+
+    SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left + 100, frame.bottom - frame.top + 50,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT grownList = placeOf(1024), movedSet = placeOf(1026), movedPreview = placeOf(1028);
+    EXPECT_EQ(grownList.right - list.right, 100);
+    EXPECT_EQ(grownList.bottom - list.bottom, 50);
+    EXPECT_EQ(grownList.left, list.left);
+    EXPECT_EQ(movedSet.left, setWallpaper.left);
+    EXPECT_EQ(movedSet.top - setWallpaper.top, 50);
+    EXPECT_EQ(movedPreview.left - preview.left, 100);
+    EXPECT_EQ(movedPreview.top - preview.top, 50);
+    window->Destroy();
+}
+
 TEST(Win32HyperLinkTest, OnlyTheTaggedPartIsTheLink) {
     struct Case {
         std::wstring text, before, link, after;
