@@ -376,7 +376,11 @@ void QtDialogWindow::CenterOnOwnerOrScreen() {
 }
 
 void QtDialogWindow::BringToForeground() {
-    if (isMinimized() || isHidden()) {
+    // Like the platform's foreground call: a hidden window stays hidden.
+    if (isHidden()) {
+        return;
+    }
+    if (isMinimized()) {
         showNormal();
     }
     raise();
