@@ -691,6 +691,8 @@ void QtDialogWindow::MakeLink(int id, WStringView target, std::uint32_t rgb, boo
     }
     links_[id] = Link{ToQString(target), QColor::fromRgb(rgb).name()};
     SetLinkText(id);
+    // A link keeps to its one line; what does not fit is cut off, as the platform's static text does.
+    label->setWordWrap(false);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     label->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     label->setCursor(Qt::PointingHandCursor);
