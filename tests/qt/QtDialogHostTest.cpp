@@ -397,6 +397,21 @@ TEST_F(QtDialogHostTest, ListViewAsksOnlyForTheRowsItShows) {
     EXPECT_TRUE(window->ListViewIsRowSelected(1024, 1));
 }
 
+TEST_F(QtDialogHostTest, ResizableDialogGrowsItsListAndKeepsItsButtonsAtTheEdges) {
+    RecordingHandler& handler = NewHandler();
+    QtDialogWindow* window = OpenShown(210, handler);
+    const QSize made = window->size();
+    EXPECT_EQ(window->minimumSize(), made);
+    const QRect list = window->Item(1024)->geometry();
+    const QRect set = window->Item(1026)->geometry();
+    const QRect preview = window->Item(1028)->geometry();
+    window->resize(made + QSize(100, 60));
+    ASSERT_TRUE(ServeUntil([&] { return window->size() == made + QSize(100, 60); }, 5000));
+    EXPECT_EQ(window->Item(1024)->geometry(), list.adjusted(0, 0, 100, 60));
+    EXPECT_EQ(window->Item(1026)->geometry(), set.translated(0, 60));
+    EXPECT_EQ(window->Item(1028)->geometry(), preview.translated(100, 60));
+}
+
 TEST_F(QtDialogHostTest, DestroyTellsTheOwnedWindowsFirst) {
     std::vector<int> ends;
     RecordingHandler mainHandler;
