@@ -10,7 +10,7 @@ constexpr std::uint32_t kIconButton = kButton | bs::Icon;
 constexpr std::uint32_t kRadio = kChild | bs::RadioButton;
 constexpr std::uint32_t kCheck = kChild | ws::TabStop | bs::AutoCheckBox;
 constexpr std::uint32_t kNumberEdit = kChild | ws::Border | es::Number | es::ReadOnly | es::AutoHScroll;
-constexpr std::uint32_t kUpDown = kChild | uds::SetBuddyInt | uds::AlignRight | uds::AutoBuddy | uds::ArrowKeys;
+constexpr std::uint32_t kUpDown = kChild | uds::SetBuddyInt | uds::AutoBuddy | uds::ArrowKeys;
 constexpr std::uint32_t kText = kChild | ss::Left;
 constexpr std::uint32_t kGroupBox = kChild | bs::GroupBox;
 

@@ -84,7 +84,9 @@ std::intptr_t CMainDlg::Initialise() {
     FontRequest marlett;
     marlett.face = u"Marlett";
     marlett.pointSize = 10;
-    w.SetItemText(1037, w.SetItemFont(1037, marlett) ? u"6" : u"Error");
+    // "6" is Marlett's down arrow. Desktops without that font (every Linux
+    // desktop, Wine) get the arrow as a character of the dialog's own font.
+    w.SetItemText(1037, w.SetItemFont(1037, marlett) ? u"6" : u"\u25BC");
 
     const int positions = OsVersionClass(services_.system) >= 3 ? 5 : 3;
     for (int i = 0; i < positions; ++i) {

@@ -152,10 +152,10 @@ TEST_F(MainDlgTest, FirstStartShowsTheDefaultsInTheStoppedLayout) {
     EXPECT_TRUE(rig.ui.Boxes().empty());
 }
 
-TEST_F(MainDlgTest, WithoutTheMarlettFontTheManageButtonSaysError) {
+TEST_F(MainDlgTest, WithoutTheMarlettFontTheManageButtonShowsADownArrow) {
     host.FailFont(u"Marlett");
     ASSERT_NE(Open(), nullptr);
-    EXPECT_EQ(window->ItemText(1037), u"Error");
+    EXPECT_EQ(window->ItemText(1037), u"\u25BC");
 }
 
 TEST_F(MainDlgTest, AMinutesValueStoredAsTextEndsTheStartWithEverySettingGone) {

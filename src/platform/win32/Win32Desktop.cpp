@@ -147,6 +147,9 @@ bool Win32Desktop::GetWallpaper(WString* path, std::uint32_t* style) {
     return GetThroughSystemParameters(path, style);
 }
 
+// <windows.h> names a function of its own CreateDesktop; ours is the factory.
+#undef CreateDesktop
+
 std::unique_ptr<Desktop> CreateDesktop() {
     return std::make_unique<Win32Desktop>();
 }
