@@ -56,9 +56,11 @@ if command -v openbox >/dev/null; then
     pids+=($!)
 fi
 
-# One folder with one red picture, stretched over the screen, every setting written.
+# One folder with a red and a blue picture, stretched over the screen, every
+# setting written; hours and minutes 0 make the shortest interval, 30 seconds.
 mkdir -p "$work/pictures" "$XDG_CONFIG_HOME/zarvo-desktop"
-convert -size 64x48 xc:'#ff0000' -type TrueColor "BMP3:$work/pictures/red.bmp"
+convert -size 64x48 xc:'#ff0000' -type TrueColor "BMP3:$work/pictures/a-red.bmp"
+convert -size 64x48 xc:'#0000ff' -type TrueColor "BMP3:$work/pictures/b-blue.bmp"
 cat >"$XDG_CONFIG_HOME/zarvo-desktop/registry.reg" <<REG
 Windows Registry Editor Version 5.00
 
@@ -67,7 +69,7 @@ Windows Registry Editor Version 5.00
 "Loading"=dword:00000001
 "Sort"=dword:00000000
 "Position"=dword:00000002
-"Minutes"=dword:00000003
+"Minutes"=dword:00000000
 "Hours"=dword:00000000
 "Version"=dword:00012300
 
@@ -88,6 +90,7 @@ wait_for() { # seconds, command...
     return 1
 }
 is_red() { pixel | grep -qiE "#FF0000( |$)|#FFFF00000000"; }
+is_blue() { pixel | grep -qiE "#0000FF( |$)|#00000000FFFF"; }
 window_shown() { xdotool search --onlyvisible --name '^Zarvo Desktop$' >/dev/null 2>&1; }
 
 echo "root before: $(pixel)"
@@ -101,6 +104,13 @@ if ! wait_for 20 is_red; then
     exit 1
 fi
 echo "root after /s: $(pixel)"
+# The next picture comes when the countdown runs out: 30 seconds and one tick.
+if ! wait_for 60 is_blue; then
+    echo "xvfb-program: the root window did not change after the interval: $(pixel)" >&2
+    cat "$work/first.log" >&2
+    exit 1
+fi
+echo "root after the interval: $(pixel)"
 if window_shown; then
     echo "xvfb-program: /s showed a window" >&2
     exit 1

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -142,6 +143,24 @@ TEST_F(QtDialogHostTest, EveryTemplateBuildsEachControlAtItsIdPlaceAndKind) {
             }
         }
     }
+}
+
+TEST_F(QtDialogHostTest, TheEndOfTheSessionReachesTheWindowsWithoutOwner) {
+    RecordingHandler& main = NewHandler();
+    RecordingHandler& owned = NewHandler();
+    QtDialogWindow* mainWindow = Open(129, main);
+    ASSERT_NE(mainWindow, nullptr);
+    ASSERT_NE(host.CreateModeless(202, owned, mainWindow), nullptr);
+    main.onMessage = [](DialogWindow& window, const Message& message) {
+        if (message.code == msg::QueryEndSession) {
+            window.Destroy(); // as the main dialog does while the change runs
+        }
+    };
+    host.EndSession();
+    const auto mainCodes = main.Codes();
+    EXPECT_EQ(std::count(mainCodes.begin(), mainCodes.end(), msg::QueryEndSession), 1);
+    const auto ownedCodes = owned.Codes();
+    EXPECT_EQ(std::count(ownedCodes.begin(), ownedCodes.end(), msg::QueryEndSession), 0);
 }
 
 TEST_F(QtDialogHostTest, DialogUnitsFollowTheDialogFont) {

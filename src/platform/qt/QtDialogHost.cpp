@@ -1,5 +1,8 @@
 #include "platform/qt/QtDialogHost.h"
 
+#include <QSessionManager>
+#include <vector>
+
 #include "platform/qt/QtDialogWindow.h"
 #include "platform/qt/QtImages.h"
 #include "platform/qt/QtText.h"
@@ -23,6 +26,24 @@ QtDialogHost::QtDialogHost() {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QtImages::Icon(128));
     qApp->installEventFilter(&filter_);
+    // Logging out: the session manager asks each program to save its state first.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [this](QSessionManager&) { EndSession(); });
+}
+
+void QtDialogHost::EndSession() {
+    // Collected first: a handler may destroy its window, and the list with it.
+    std::vector<QPointer<QtDialogWindow>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = dynamic_cast<QtDialogWindow*>(widget);
+        if (window != nullptr && window->parentWidget() == nullptr) {
+            windows.emplace_back(window);
+        }
+    }
+    for (const auto& window : windows) {
+        if (!window.isNull() && !window->destroyed()) {
+            window->Deliver(Message{msg::QueryEndSession, 0, 0});
+        }
+    }
 }
 
 QtDialogHost::~QtDialogHost() {

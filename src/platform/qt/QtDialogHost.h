@@ -36,6 +36,11 @@ public:
 
     Dispatcher& dispatcher() override { return dispatcher_; }
 
+    // The desktop session is ending: every window without an owner gets
+    // msg::QueryEndSession, as Windows sends it. Called by the session manager's
+    // request to save state.
+    void EndSession();
+
     // The tray icon shown for a window, if any (for tests).
     QSystemTrayIcon* TrayIconOf(DialogWindow& owner) const;
 
