@@ -14,7 +14,7 @@ constexpr ControlTemplate kControls[] = {
     {1047, ControlKind::Text, u"Version", 121, 16, 117, 8, kText},
     {1041, ControlKind::Text, u"Author", 121, 27, 117, 8, kText},
     {1042, ControlKind::Text, u"eMail:", 117, 40, 20, 8, kText},
-    {1043, ControlKind::Text, u"zarvo-desktop@users.noreply.example.org", 139, 39, 72, 8, kText | ss::Notify},
+    {1043, ControlKind::Text, u"zarvo@example.org", 139, 39, 72, 8, kText | ss::Notify},
     {1046, ControlKind::Text, u"Home Page:", 117, 49, 40, 8, kText},
     {1045, ControlKind::Text, u"Check for Update", 159, 50, 57, 8, kText | ss::Notify},
     {-1, ControlKind::EtchedHorizontalLine, u"", 120, 63, 119, 1, kChild | ss::EtchedHorz},
