@@ -230,34 +230,74 @@ int wmain(int argc, wchar_t** argv) {
         return ok ? 0 : Fail(L"value stayed ", before);
     }
     if (step == L"make-bmp") {
-        // 4 x 4 pixels, 24 bits: rows of 12 bytes need no padding.
+        // One colour, 24 bits; 4 x 4 pixels unless a size is given.
         const BYTE blue = static_cast<BYTE>(std::wcstol(arg(5).c_str(), nullptr, 10));
         const BYTE green = static_cast<BYTE>(std::wcstol(arg(4).c_str(), nullptr, 10));
         const BYTE red = static_cast<BYTE>(std::wcstol(arg(3).c_str(), nullptr, 10));
+        const LONG width = argc > 6 ? std::wcstol(argv[6], nullptr, 10) : 4;
+        const LONG height = argc > 7 ? std::wcstol(argv[7], nullptr, 10) : 4;
+        const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
         BITMAPINFOHEADER info{};
         info.biSize = sizeof info;
-        info.biWidth = 4;
-        info.biHeight = 4;
+        info.biWidth = width;
+        info.biHeight = height;
         info.biPlanes = 1;
         info.biBitCount = 24;
-        info.biSizeImage = 48;
+        info.biSizeImage = stride * static_cast<DWORD>(height);
         BITMAPFILEHEADER file{};
         file.bfType = 0x4D42;
         file.bfOffBits = sizeof file + sizeof info;
         file.bfSize = file.bfOffBits + info.biSizeImage;
-        std::vector<BYTE> pixels;
-        for (int i = 0; i < 16; ++i) {
-            pixels.insert(pixels.end(), {blue, green, red});
+        std::vector<BYTE> row;
+        for (LONG x = 0; x < width; ++x) {
+            row.insert(row.end(), {blue, green, red});
         }
+        row.resize(stride, 0);
         FILE* out = _wfopen(arg(2).c_str(), L"wb");
         if (out == nullptr) {
             return Fail(L"cannot write ", arg(2));
         }
         std::fwrite(&file, sizeof file, 1, out);
         std::fwrite(&info, sizeof info, 1, out);
-        std::fwrite(pixels.data(), 1, pixels.size(), out);
+        for (LONG y = 0; y < height; ++y) {
+            std::fwrite(row.data(), 1, row.size(), out);
+        }
         std::fclose(out);
         return 0;
+    }
+    if (step == L"wallpaper-pixel") {
+        // The screen at X, Y shows the colour of the picture the wallpaper setting names.
+        const int x = std::wcstol(arg(2).c_str(), nullptr, 10);
+        const int y = std::wcstol(arg(3).c_str(), nullptr, 10);
+        COLORREF want = CLR_INVALID;
+        COLORREF seen = CLR_INVALID;
+        const bool ok = WaitFor(seconds(4), [&] {
+            std::wstring path;
+            if (!ReadValue(L"Control Panel\\Desktop", L"Wallpaper", &path)) {
+                return false;
+            }
+            FILE* in = _wfopen(path.c_str(), L"rb");
+            if (in == nullptr) {
+                return false;
+            }
+            BITMAPFILEHEADER file{};
+            BYTE pixel[3] = {};
+            const bool read = std::fread(&file, sizeof file, 1, in) == 1 &&
+                              std::fseek(in, file.bfOffBits, SEEK_SET) == 0 && std::fread(pixel, 1, 3, in) == 3;
+            std::fclose(in);
+            if (!read) {
+                return false;
+            }
+            want = RGB(pixel[2], pixel[1], pixel[0]);
+            HDC screen = GetDC(nullptr);
+            seen = GetPixel(screen, x, y);
+            ReleaseDC(nullptr, screen);
+            return seen == want;
+        });
+        wchar_t detail[64];
+        std::swprintf(detail, 64, L"%06lx, not %06lx", static_cast<unsigned long>(seen),
+                      static_cast<unsigned long>(want));
+        return ok ? 0 : Fail(L"the screen shows ", detail);
     }
     if (step == L"values") {
         int missing = 0;

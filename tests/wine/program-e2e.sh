@@ -49,7 +49,7 @@ done
 [ -s "$work/display" ] || { echo "program-e2e: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 
-x86_64-w64-mingw32-g++-posix -O1 -municode -static -o "$work/driver.exe" "$here/driver.cpp"
+x86_64-w64-mingw32-g++-posix -O1 -municode -static -o "$work/driver.exe" "$here/driver.cpp" -lgdi32
 wine wineboot -i >/dev/null 2>&1 || true
 # Every program of the prefix opens in one virtual desktop, so that the driver
 # and the program see each other's windows and exit codes come back from wine.
@@ -89,9 +89,9 @@ ends_with() {
 }
 
 mkdir -p "$work/images"
-wine "$work/driver.exe" make-bmp "$(winepath -w "$work/images/red.bmp")" 255 0 0
-wine "$work/driver.exe" make-bmp "$(winepath -w "$work/images/green.bmp")" 0 255 0
-wine "$work/driver.exe" make-bmp "$(winepath -w "$work/images/blue.bmp")" 0 0 255
+wine "$work/driver.exe" make-bmp "$(winepath -w "$work/images/red.bmp")" 255 0 0 800 600
+wine "$work/driver.exe" make-bmp "$(winepath -w "$work/images/green.bmp")" 0 255 0 800 600
+wine "$work/driver.exe" make-bmp "$(winepath -w "$work/images/blue.bmp")" 0 0 255 800 600
 images=$(winepath -w "$work/images")
 # The wallpaper in place before the program starts, for the restore.
 mkdir -p "$work/old"
@@ -119,8 +119,10 @@ first=$!
 step "second run shows the main dialog" main-visible 60
 step "Start" command 1109
 step "the first image is the wallpaper" wait-value 'Control Panel\Desktop' Wallpaper "$images" 60
+step "the desktop shows the first image" wallpaper-pixel 3 3 30
 step "running state" wait-text 1109 Stop 10
 step "Next changes the wallpaper" change 1119 'Control Panel\Desktop' Wallpaper 30
+step "the desktop shows the next image" wallpaper-pixel 3 3 30
 step "Stop" command 1109
 step "Stop asks the restore question; No" answer "restore" 7 30
 step "stopped again" wait-text 1109 Start 10
