@@ -3,7 +3,14 @@
 // the line format of tests/wine/reg_dump.cpp.
 //
 //   export_sample ascii|unicode OUT.reg EXPECTED.txt
+//
+// Or fills the hive from such lines, in their order, as Windows' registry
+// held them, and exports it the way the Linux program does, the Run section
+// included when the lines hold the Run value:
+//
+//   export_sample from DUMP.txt OUT.reg
 #include "common/PathText.h"
+#include "common/Text.h"
 #include "export/ExportCommand.h"
 #include "platform/UserInterface.h"
 #include "platform/posix/HiveRegistry.h"
@@ -12,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 namespace zarvo {
@@ -134,9 +142,78 @@ void Dump(Registry& registry, RegKey parent, WStringView path, const WString& re
     registry.Close(key);
 }
 
+// Undoes Field(): "%xx" back to the byte.
+std::string Unescape(const std::string& field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '%' && i + 2 < field.size()) {
+            out += static_cast<char>(std::stoi(field.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> HexBytes(const std::string& hex) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// Lines "KEY|" create a key, "KEY|NAME|TYPE|HEX" set a value; false on a line of neither form.
+bool FillFromDump(Registry& registry, std::istream& dump, bool* hasRunValue) {
+    std::string line;
+    while (std::getline(dump, line)) {
+        std::vector<std::string> fields;
+        std::stringstream parts(line);
+        for (std::string field; std::getline(parts, field, '|');) {
+            fields.push_back(field);
+        }
+        if (line.ends_with('|')) {
+            fields.emplace_back();
+        }
+        const WString path = FromUtf8(Unescape(fields.empty() ? std::string() : fields[0]));
+        if (fields.size() == 2 && fields[1].empty()) {
+            RegKey key = 0;
+            if (registry.Create(hkey::CurrentUser, path, access::Read | access::Write, &key) != 0) {
+                return false;
+            }
+            registry.Close(key);
+        } else if (fields.size() == 4) {
+            const WString name = FromUtf8(Unescape(fields[1]));
+            if (!Set(registry, path, name, static_cast<std::uint32_t>(std::stoul(fields[2])), HexBytes(fields[3]))) {
+                return false;
+            }
+            *hasRunValue = *hasRunValue || (path == RunKey && name == RunValue);
+        } else {
+            std::fprintf(stderr, "not a dump line: %s\n", line.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+int ExportFromDump(const std::filesystem::path& dir, const char* dumpFile, const char* outFile) {
+    HiveRegistry registry(dir / "registry.reg", dir / "autostart");
+    std::ifstream dump(dumpFile, std::ios::binary);
+    bool hasRunValue = false;
+    if (!dump || !FillFromDump(registry, dump, &hasRunValue)) {
+        std::fprintf(stderr, "cannot fill the hive from %s\n", dumpFile);
+        return 1;
+    }
+    AnsweringUserInterface ui(PathToText(std::filesystem::absolute(outFile)));
+    ExportCommand(registry, ui).Run(nullptr, hasRunValue);
+    return ui.last() == u"Settings exported successfully!" ? 0 : 1;
+}
+
 int Main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: export_sample ascii|unicode OUT.reg EXPECTED.txt\n");
+        std::fprintf(stderr, "usage: export_sample ascii|unicode OUT.reg EXPECTED.txt\n"
+                             "       export_sample from DUMP.txt OUT.reg\n");
         return 2;
     }
     const std::string scenario = argv[1];
@@ -144,7 +221,9 @@ int Main(int argc, char** argv) {
     const auto dir = std::filesystem::temp_directory_path() / ("zarvo-export-sample-" + std::to_string(random()));
     std::filesystem::create_directories(dir);
     int status = 1;
-    {
+    if (scenario == "from") {
+        status = ExportFromDump(dir, argv[2], argv[3]);
+    } else {
         HiveRegistry registry(dir / "registry.reg", dir / "autostart");
         if (!Fill(registry, scenario)) {
             std::fprintf(stderr, "cannot fill the hive\n");

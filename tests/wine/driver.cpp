@@ -10,14 +10,23 @@
 //   driver about TEXT SECONDS            waits for the About box, checks that its first line is TEXT,
 //                                        closes it with a click and waits until it is gone
 //   driver text ID                       prints the text of a control of the main dialog
-//   driver wait-text ID TEXT SECONDS     waits until that text begins with TEXT
+//   driver wait-text ID TEXT SECONDS     waits until that text begins with TEXT ("!TEXT": does not)
 //   driver answer TEXT BUTTON SECONDS    waits for a message box whose text has TEXT, presses BUTTON
 //   driver wait-value KEY NAME TEXT SECONDS   waits until HKCU\KEY's value NAME holds TEXT
 //   driver values KEY NAME...            prints NAME=DATA of HKCU\KEY, fails when one is missing
 //   driver change ID KEY NAME SECONDS    posts command ID, then waits until HKCU\KEY's value NAME
-//                                        differs from what it was before
+//                                        differs from what it was before; ID "menu:N" chooses
+//                                        from the tray menu as tray-menu N does
 //   driver make-bmp PATH RED GREEN BLUE  writes a small one-colour picture
+//   driver tray-menu DOWNS SECONDS       right-clicks the tray icon, waits for the menu, presses the
+//                                        down arrow DOWNS times and Enter, and waits until it closes
+//   driver list TITLE ID ROWS SECONDS    waits for the dialog TITLE, checks that its list view ID
+//                                        holds ROWS rows, closes it and waits until it is hidden
+//   driver save-as PATH SECONDS          waits for a save dialog, types PATH as the file name and
+//                                        presses Save, then waits until the dialog is gone
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -104,6 +113,29 @@ bool ReadValue(const std::wstring& key, const std::wstring& name, std::wstring* 
     return true;
 }
 
+// Right-clicks the tray icon, waits for the menu and picks an item with the
+// keyboard; the menu's own loop reads every key message of the program's
+// thread. Answers what went wrong, or null.
+const wchar_t* ChooseFromTrayMenu(HWND main, long downs, double seconds) {
+    const auto menuOpen = [] {
+        HWND menu = FindWindowW(L"#32768", nullptr);
+        return menu != nullptr && IsWindowVisible(menu);
+    };
+    PostMessageW(main, RegisterWindowMessageW(L"WM_TRAYICON"), 0, WM_RBUTTONUP);
+    if (!WaitFor(seconds, menuOpen)) {
+        return L"no menu";
+    }
+    const auto press = [main](WPARAM key) {
+        PostMessageW(main, WM_KEYDOWN, key, 1);
+        PostMessageW(main, WM_KEYUP, key, 1 | (3u << 30));
+    };
+    for (; downs > 0; --downs) {
+        press(VK_DOWN);
+    }
+    press(VK_RETURN);
+    return WaitFor(seconds, [&] { return !menuOpen(); }) ? nullptr : L"the menu stayed";
+}
+
 int Fail(const wchar_t* what, const std::wstring& detail = L"") {
     std::fwprintf(stdout, L"driver: %ls%ls\n", what, detail.c_str());
     return 1;
@@ -147,6 +179,14 @@ int wmain(int argc, wchar_t** argv) {
         PostMessageW(main, callback, 0, std::wcstol(argv[2], nullptr, 0));
         return 0;
     }
+    if (step == L"tray-menu") {
+        HWND main = MainDialog();
+        if (main == nullptr) {
+            return Fail(L"no main dialog");
+        }
+        const wchar_t* failed = ChooseFromTrayMenu(main, std::wcstol(arg(2).c_str(), nullptr, 10), seconds(3));
+        return failed == nullptr ? 0 : Fail(failed);
+    }
     if (step == L"about") {
         HWND about = nullptr;
         const auto findAbout = [&] {
@@ -180,12 +220,17 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (step == L"wait-text") {
         const int id = std::wcstol(argv[2], nullptr, 10);
-        const std::wstring want = arg(3);
+        const bool negated = arg(3).rfind(L"!", 0) == 0;
+        const std::wstring want = negated ? arg(3).substr(1) : arg(3);
         std::wstring last;
         const bool ok = WaitFor(seconds(4), [&] {
             HWND main = MainDialog();
-            last = main != nullptr ? ItemText(main, id) : L"(no main dialog)";
-            return last.rfind(want, 0) == 0;
+            if (main == nullptr) {
+                last = L"(no main dialog)";
+                return false;
+            }
+            last = ItemText(main, id);
+            return (last.rfind(want, 0) == 0) != negated;
         });
         return ok ? 0 : Fail(L"text is ", last);
     }
@@ -225,7 +270,13 @@ int wmain(int argc, wchar_t** argv) {
         std::wstring before;
         std::wstring now;
         ReadValue(arg(3), arg(4), &before);
-        PostMessageW(main, WM_COMMAND, MAKEWPARAM(std::wcstol(argv[2], nullptr, 10), BN_CLICKED), 0);
+        if (arg(2).rfind(L"menu:", 0) == 0) {
+            if (const wchar_t* failed = ChooseFromTrayMenu(main, std::wcstol(arg(2).c_str() + 5, nullptr, 10), 3)) {
+                return Fail(failed);
+            }
+        } else {
+            PostMessageW(main, WM_COMMAND, MAKEWPARAM(std::wcstol(argv[2], nullptr, 10), BN_CLICKED), 0);
+        }
         const bool ok = WaitFor(seconds(5), [&] { return ReadValue(arg(3), arg(4), &now) && now != before; });
         return ok ? 0 : Fail(L"value stayed ", before);
     }
@@ -298,6 +349,54 @@ int wmain(int argc, wchar_t** argv) {
         std::swprintf(detail, 64, L"%06lx, not %06lx", static_cast<unsigned long>(seen),
                       static_cast<unsigned long>(want));
         return ok ? 0 : Fail(L"the screen shows ", detail);
+    }
+    if (step == L"list") {
+        HWND dialog = nullptr;
+        const int id = std::wcstol(arg(3).c_str(), nullptr, 10);
+        const auto findList = [&] {
+            dialog = FindWindowW(L"#32770", arg(2).c_str());
+            return dialog != nullptr && IsWindowVisible(dialog) && GetDlgItem(dialog, id) != nullptr;
+        };
+        if (!WaitFor(seconds(5), findList)) {
+            return Fail(L"no dialog ", arg(2));
+        }
+        const long want = std::wcstol(arg(4).c_str(), nullptr, 10);
+        long rows = 0;
+        WaitFor(seconds(5), [&] {
+            rows = static_cast<long>(SendMessageW(GetDlgItem(dialog, id), LVM_GETITEMCOUNT, 0, 0));
+            return rows == want;
+        });
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        // The list is kept for the next time it is shown: hidden counts as closed.
+        const bool closed = WaitFor(seconds(5), [&] { return !IsWindowVisible(dialog); });
+        if (rows != want) {
+            return Fail(L"rows: ", std::to_wstring(rows));
+        }
+        return closed ? 0 : Fail(L"the dialog stayed");
+    }
+    if (step == L"save-as") {
+        // The file name box of the Explorer-style dialog, or of the old one.
+        constexpr int kFileNameCombo = 0x47c;
+        constexpr int kFileNameEdit = 0x480;
+        const auto findSave = [] {
+            for (HWND found = FindWindowW(L"#32770", nullptr); found != nullptr;
+                 found = FindWindowExW(nullptr, found, L"#32770", nullptr)) {
+                if (IsWindowVisible(found) &&
+                    (GetDlgItem(found, kFileNameCombo) != nullptr || GetDlgItem(found, kFileNameEdit) != nullptr)) {
+                    return found;
+                }
+            }
+            return HWND{};
+        };
+        HWND dialog = nullptr;
+        if (!WaitFor(seconds(3), [&] { return (dialog = findSave()) != nullptr; })) {
+            return Fail(L"no save dialog");
+        }
+        const int nameBox = GetDlgItem(dialog, kFileNameCombo) != nullptr ? kFileNameCombo : kFileNameEdit;
+        SetDlgItemTextW(dialog, nameBox, arg(2).c_str());
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        return WaitFor(seconds(3), [&] { return !IsWindow(dialog); }) ? 0 : Fail(L"the save dialog stayed");
     }
     if (step == L"values") {
         int missing = 0;

@@ -2,9 +2,11 @@
 # The Windows program end to end under Wine, on a virtual X display with a
 # Wine virtual desktop: a first start writes the default settings, Start
 # applies an image of a prepared folder, Next changes it, Stop asks the
-# restore question, a second start brings the first forward, and "/s" starts
-# the change with no window shown.
-#   tests/wine/program-e2e.sh [LINUX_BUILD_DIR]   (the argument is not used)
+# restore question, the tray icon's menu drives the program, Export writes the
+# same bytes as the Linux program's export of the same keys and values, a
+# second start brings the first forward, and "/s" starts the change with no
+# window shown.
+#   tests/wine/program-e2e.sh LINUX_BUILD_DIR   (for its tests/export_sample)
 # Skips (exit 0) while dist/ZarvoDesktop.exe has not been built or its entry
 # does not run the program yet.
 set -euo pipefail
@@ -26,6 +28,13 @@ for tool in Xvfb wine wineserver x86_64-w64-mingw32-g++-posix; do
         exit 1
     fi
 done
+
+linux_build=$(cd "${1:?usage: $0 LINUX_BUILD_DIR}" && pwd)
+export_sample="$linux_build/tests/export_sample"
+if [ ! -x "$export_sample" ]; then
+    echo "program-e2e: missing $export_sample: build the Linux tests first" >&2
+    exit 1
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-e2e.XXXXXX")
 xvfb_pid=""
@@ -50,6 +59,7 @@ done
 export DISPLAY=":$(head -n1 "$work/display")"
 
 x86_64-w64-mingw32-g++-posix -O1 -municode -static -o "$work/driver.exe" "$here/driver.cpp" -lgdi32
+x86_64-w64-mingw32-g++-posix -O1 -municode -static -o "$work/reg_dump.exe" "$here/reg_dump.cpp"
 wine wineboot -i >/dev/null 2>&1 || true
 # Every program of the prefix opens in one virtual desktop, so that the driver
 # and the program see each other's windows and exit codes come back from wine.
@@ -88,6 +98,31 @@ ends_with() {
     fi
 }
 
+# Export through the Manage menu's command and the save dialog, then the same
+# keys and values, read back from Wine's registry in their order, exported by
+# the Linux program's export into a hive of its own: the two files must match
+# byte for byte.
+export_matches() {
+    local name=$1 file=$2
+    shift 2
+    local exported="$work/prefix/drive_c/$file"
+    step "$name: Export" command 32781
+    step "$name: the save dialog takes the file" save-as "C:\\$file" 30
+    step "$name: exported" answer "Settings exported successfully!" 1 30
+    if ! wine "$work/reg_dump.exe" "$@" >"$work/$file.values"; then
+        echo "FAILED: $name: the values cannot be read back"
+        failures=$((failures + 1))
+    elif ! "$export_sample" from "$work/$file.values" "$work/linux-$file" >/dev/null; then
+        echo "FAILED: $name: the Linux export failed"
+        failures=$((failures + 1))
+    elif cmp "$exported" "$work/linux-$file"; then
+        echo "ok: $name: identical to the Linux export ($(wc -c <"$exported") bytes)"
+    else
+        echo "FAILED: $name: differs from the Linux export"
+        failures=$((failures + 1))
+    fi
+}
+
 mkdir -p "$work/images"
 wine "$work/driver.exe" make-bmp "$(winepath -w "$work/images/red.bmp")" 255 0 0 800 600
 wine "$work/driver.exe" make-bmp "$(winepath -w "$work/images/green.bmp")" 0 255 0 800 600
@@ -106,6 +141,22 @@ step "first start shows the main dialog" main-visible 60
 step "first start wrote the settings" values "$settings" SubDir Loading Sort Position Minutes Hours Version
 step "first start wrote the directory list" values "$settings\\Dirs" Count 0
 step "stopped state" wait-text 1110 Stopped 10
+export_matches "the defaults" defaults.reg 'Software\Zarvo Desktop'
+# Run at login adds the Run section; a folder named in Cyrillic and French
+# makes the export Unicode.
+run_key='Software\Microsoft\Windows\CurrentVersion\Run'
+step "Run at login" command 1009
+step "Run at login writes the Run value" wait-value "$run_key" "Zarvo Desktop" 'ZarvoDesktop.exe" /s' 10
+LC_ALL=C.UTF-8 wine reg add "HKCU\\$settings\\Dirs" /v 1 /d 'C:\Фото\café' /f >/dev/null
+export_matches "Unicode, with the Run section" unicode.reg "$settings" "$run_key|Zarvo Desktop"
+if [ "$(head -c 2 "$work/prefix/drive_c/unicode.reg" | od -An -tx1 | tr -d ' \n')" = fffe ]; then
+    echo "ok: the Unicode export starts with the byte-order mark"
+else
+    echo "FAILED: the Unicode export has no byte-order mark"
+    failures=$((failures + 1))
+fi
+wine reg delete "HKCU\\$settings\\Dirs" /v 1 /f >/dev/null
+step "Run at login off" command 1009
 step "close" command 2
 ends_with "closed by IDCANCEL" "$first" 2
 
@@ -123,7 +174,17 @@ step "the desktop shows the first image" wallpaper-pixel 3 3 30
 step "running state" wait-text 1109 Stop 10
 step "Next changes the wallpaper" change 1119 'Control Panel\Desktop' Wallpaper 30
 step "the desktop shows the next image" wallpaper-pixel 3 3 30
-step "Stop" command 1109
+# The tray icon's menu while running: Stop, Pause, -, Next, Previous, -,
+# Backgrounds List, -, About, Exit; items are chosen with the arrow keys.
+step "tray menu: Pause" tray-menu 2
+step "paused: the countdown shows zero" wait-text 1110 "00 : 00 : 00" 10
+step "tray menu: Resume" tray-menu 2
+step "resumed: the countdown runs again" wait-text 1110 "!00 : 00 : 00" 10
+step "tray menu: Next changes the wallpaper" change menu:3 'Control Panel\Desktop' Wallpaper 30
+step "tray menu: Previous changes the wallpaper" change menu:4 'Control Panel\Desktop' Wallpaper 30
+step "tray menu: Backgrounds List shows the three images" tray-menu 5
+step "the list holds the three images" list "Backgrounds List" 1024 3 30
+step "tray menu: Stop" tray-menu 1
 step "Stop asks the restore question; No" answer "restore" 7 30
 step "stopped again" wait-text 1109 Start 10
 
@@ -142,9 +203,9 @@ second=$!
 ends_with "a second start ends" "$second" 0
 step "the first instance came forward" main-visible 30
 
-# Close: the question comes again after No.
-step "close" command 2
-step "close asks the restore question again; Yes" answer "restore" 6 30
+# Exit from the tray menu (Start, -, About, Exit): the question comes again after No.
+step "tray menu: Exit" tray-menu 3
+step "Exit asks the restore question again; Yes" answer "restore" 6 30
 step "the old wallpaper is back" wait-value 'Control Panel\Desktop' Wallpaper old.bmp 30
 ends_with "closed by IDCANCEL" "$first" 2
 
