@@ -343,6 +343,67 @@ TEST_F(Win32DialogHostTest, TasksRunWhileAMessageBoxWaitsForItsAnswer) {
 namespace zarvo {
 namespace {
 
+TEST_F(Win32DialogHostTest, PopupMenuHoldsItsItemsAndTheChosenOneReachesTheOwner) {
+    DialogWindow* owner = host.CreateModeless(129, handler, nullptr);
+    ASSERT_NE(owner, nullptr);
+    const HWND dialog = HandleOf(owner);
+    struct Seen {
+        UINT type;
+        UINT id;
+        std::wstring text;
+    };
+    std::vector<Seen> seen;
+    int tries = 0;
+    // Runs inside the menu's own loop: reads the open menu, then walks to
+    // "Next" with the arrow keys (the separator is skipped) and takes it.
+    std::function<void()> readAndChoose = [&] {
+        HWND popup = FindWindowW(L"#32768", nullptr);
+        if (popup == nullptr || !IsWindowVisible(popup)) {
+            if (++tries < 100000) {
+                host.dispatcher().Post(readAndChoose);
+            }
+            return;
+        }
+        const auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            wchar_t text[64] = {};
+            MENUITEMINFOW info{};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
+            info.dwTypeData = text;
+            info.cch = 64;
+            GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+            seen.push_back({info.fType, info.wID, text});
+        }
+        for (WPARAM key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) {
+            PostMessageW(dialog, WM_KEYDOWN, key, 1);
+        }
+    };
+    host.dispatcher().Post(readAndChoose);
+    host.TrackPopupMenu(*owner, {{1109, u"Stop"}, {1117, u"Pause"}, {0, u""}, {1119, u"Next"}, {2, u"Exit"}}, {20, 20});
+
+    ASSERT_EQ(seen.size(), 5u);
+    const std::vector<std::wstring> texts{L"Stop", L"Pause", L"", L"Next", L"Exit"};
+    const std::vector<UINT> ids{1109, 1117, 0, 1119, 2};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].type, i == 2 ? static_cast<UINT>(MFT_SEPARATOR) : static_cast<UINT>(MFT_STRING));
+        EXPECT_EQ(seen[i].text, texts[i]);
+        EXPECT_EQ(seen[i].id, ids[i]);
+    }
+    // The choice arrives as the owner's command once its loop runs again.
+    host.dispatcher().Post([&] { host.PostQuit(0); });
+    host.RunMessageLoop();
+    std::vector<int> commands;
+    for (const Message& message : handler.seen) {
+        if (message.code == msg::Command) {
+            commands.push_back(CommandId(message));
+        }
+    }
+    EXPECT_EQ(commands, std::vector<int>{1119});
+    owner->Destroy();
+}
+
 TEST_F(Win32DialogHostTest, ModalDialogRunsUntilEndModalAndTasksRunInItsLoop) {
     DialogWindow* modal = nullptr;
     handler.onMessage = [&](DialogWindow& window, const Message& message, std::intptr_t* result) {
