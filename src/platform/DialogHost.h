@@ -26,6 +26,10 @@ public:
         (void)message;
         return false;
     }
+    // Called once each time the thread's loop runs out of messages (after
+    // one that is not mere mouse movement, painting or a caret blink). True
+    // asks to be called again before the loop waits; none of ours needs it.
+    virtual bool OnIdle() { return false; }
 };
 
 struct MenuItem {

@@ -139,12 +139,35 @@ int Win32DialogHost::RunMessageLoop() {
         if (got == 0) {
             return static_cast<int>(message.wParam);
         }
-        if (PreTranslate(message)) {
-            continue;
+        if (!PreTranslate(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
         }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        if (CountsForIdle(message.message)) {
+            MSG next{};
+            while (PeekMessageW(&next, nullptr, 0, 0, PM_NOREMOVE) == FALSE && RunIdleHandlers()) {
+            }
+        }
     }
+}
+
+bool Win32DialogHost::CountsForIdle(UINT message) {
+    constexpr UINT kSystemTimer = 0x0118; // the caret's blink
+    return message != WM_MOUSEMOVE && message != WM_NCMOUSEMOVE && message != WM_PAINT && message != kSystemTimer;
+}
+
+bool Win32DialogHost::RunIdleHandlers() {
+    std::vector<Win32DialogWindow*> dialogs;
+    for (const auto& dialog : live_) {
+        dialogs.push_back(dialog.get());
+    }
+    bool more = false;
+    for (Win32DialogWindow* dialog : dialogs) {
+        if (Find(dialog->Handle()) == dialog && dialog->Handler() != nullptr) {
+            more = dialog->Handler()->OnIdle() || more;
+        }
+    }
+    return more;
 }
 
 bool Win32DialogHost::PreTranslate(MSG& message) {

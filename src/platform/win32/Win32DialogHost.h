@@ -49,6 +49,9 @@ private:
     Win32DialogWindow* Adopt(int templateId, DialogHandler& handler, bool modal);
     void Retire(Win32DialogWindow& window);
     INT_PTR Deliver(Win32DialogWindow& window, UINT message, WPARAM wParam, LPARAM lParam);
+    static bool CountsForIdle(UINT message);
+    // Every live dialog's idle handler once; true when one asks for more.
+    bool RunIdleHandlers();
 
     Win32Dispatcher dispatcher_;
     // In order of creation; the newest dialog filters messages first.

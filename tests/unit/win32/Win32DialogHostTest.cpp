@@ -164,6 +164,56 @@ TEST_F(Win32DialogHostTest, CommandsReachTheHandlerAndTheLoopEndsWithTheQuitCode
     EXPECT_EQ(handler.Count(msg::Destroy), 1);
 }
 
+bool g_idleTimerFired = false;
+
+void CALLBACK EndLoopOnTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    g_idleTimerFired = true;
+    PostQuitMessage(0);
+}
+
+TEST_F(Win32DialogHostTest, IdleHandlersRunWhenTheQueueEmptiesButNotForMouseMovesOrPaint) {
+    struct IdleCounter : RecordingHandler {
+        bool OnIdle() override {
+            if (g_idleTimerFired) {
+                return false; // the timer that ends the loop is not the case's message
+            }
+            ++idle;
+            return idle < askAgainUntil;
+        }
+        int idle = 0;
+        int askAgainUntil = 0;
+    } counter;
+    DialogWindow* window = host.CreateModeless(129, counter, nullptr);
+    ASSERT_NE(window, nullptr);
+    const HWND dialog = HandleOf(window);
+    struct Case {
+        UINT message;
+        int askAgainUntil;
+        int idleCalls;
+    } cases[] = {
+        {WM_USER + 7, 0, 1},                                                            // any other message: once
+        {WM_MOUSEMOVE, 0, 0}, {WM_NCMOUSEMOVE, 0, 0}, {WM_PAINT, 0, 0}, {0x0118, 0, 0}, // the caret's blink
+        {WM_USER + 7, 3, 3}, // called again while it asks for more
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        MSG stale{};
+        while (PeekMessageW(&stale, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        counter.idle = 0;
+        counter.askAgainUntil = c.askAgainUntil;
+        g_idleTimerFired = false;
+        // A timer's message comes only once the queue is empty, so the loop
+        // has decided about idling for the case's message before it ends.
+        SetTimer(nullptr, 0, 200, &EndLoopOnTimer);
+        PostMessageW(dialog, c.message, 0, 0);
+        host.RunMessageLoop();
+        EXPECT_EQ(counter.idle, c.idleCalls);
+    }
+    window->Destroy();
+}
+
 TEST_F(Win32DialogHostTest, DestroyedDuringInitialisationGivesNoWindow) {
     handler.onMessage = [](DialogWindow& window, const Message& message, std::intptr_t*) {
         if (message.code == msg::InitDialog) {
