@@ -3,6 +3,7 @@
 #include "app/ProgramServices.h"
 #include "common/PathText.h"
 #include "platform/DialogHost.h"
+#include "platform/Dispatcher.h"
 #include "platform/SystemInfo.h"
 #include "platform/UserInterface.h"
 #include "settings/RunAtLogin.h"
@@ -241,7 +242,13 @@ std::intptr_t CMainDlg::EndSession() {
     if (running_) {
         EnterStoppedState(false);
         applier_.RestoreOldWallpaper(oldWallpaper_, false, window());
-        window()->Destroy();
+        // The answer travels back through the window, so the window must
+        // outlive this message: a destroyed dialog can only answer "no".
+        services_.host.dispatcher().Post([this] {
+            if (window() != nullptr) {
+                window()->Destroy();
+            }
+        });
     }
     // True lets the session end; the process ends with it.
     return 1;

@@ -410,6 +410,10 @@ TEST_F(MainDlgTest, EndOfSessionWhileRunningRestoresWithoutAsking) {
     ASSERT_GE(rig.desktop.ChangeCount(), 3u);
     EXPECT_EQ(PathToText(rig.desktop.Changes().back().image), old);
     EXPECT_TRUE(dialog->oldWallpaper().WallpaperRestored);
+    // A dialog destroyed while answering could only answer "no" on Windows:
+    // the window goes once the answer is back.
+    EXPECT_TRUE(host.IsAlive(window));
+    host.RunPending();
     EXPECT_FALSE(host.IsAlive(window));
     EXPECT_TRUE(host.quitCodes().empty());
 }

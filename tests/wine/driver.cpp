@@ -4,7 +4,7 @@
 //
 //   driver main-visible SECONDS          the main dialog exists and is visible
 //   driver main-hidden SECONDS           the main dialog exists and is hidden
-//   driver no-main                       no main dialog exists
+//   driver no-main SECONDS               no main dialog exists (any more)
 //   driver command ID                    posts WM_COMMAND ID (BN_CLICKED) to the main dialog
 //   driver tray MOUSE                    posts the tray icon's callback with that mouse message
 //   driver about TEXT SECONDS            waits for the About box, checks that its first line is TEXT,
@@ -22,6 +22,8 @@
 //                                        down arrow DOWNS times and Enter, and waits until it closes
 //   driver list TITLE ID ROWS SECONDS    waits for the dialog TITLE, checks that its list view ID
 //                                        holds ROWS rows, closes it and waits until it is hidden
+//   driver end-session                   sends the main dialog the end-of-session query and checks that
+//                                        its answer lets the session end
 //   driver save-as PATH SECONDS          waits for a save dialog, types PATH as the file name and
 //                                        presses Save, then waits until the dialog is gone
 #include <windows.h>
@@ -160,7 +162,7 @@ int wmain(int argc, wchar_t** argv) {
         return ok ? 0 : Fail(visible ? L"no visible main dialog" : L"no hidden main dialog");
     }
     if (step == L"no-main") {
-        return MainDialog() == nullptr ? 0 : Fail(L"a main dialog exists");
+        return WaitFor(seconds(2), [] { return MainDialog() == nullptr; }) ? 0 : Fail(L"a main dialog exists");
     }
     if (step == L"command") {
         HWND main = MainDialog();
@@ -373,6 +375,17 @@ int wmain(int argc, wchar_t** argv) {
             return Fail(L"rows: ", std::to_wstring(rows));
         }
         return closed ? 0 : Fail(L"the dialog stayed");
+    }
+    if (step == L"end-session") {
+        HWND main = MainDialog();
+        if (main == nullptr) {
+            return Fail(L"no main dialog");
+        }
+        DWORD_PTR answer = 0;
+        if (SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 30000, &answer) == 0) {
+            return Fail(L"no answer");
+        }
+        return answer != 0 ? 0 : Fail(L"the answer keeps the session from ending");
     }
     if (step == L"save-as") {
         // The file name box of the Explorer-style dialog, or of the old one.

@@ -218,5 +218,17 @@ step "close" command 2
 step "close asks the restore question; No" answer "restore" 7 30
 ends_with "closed by IDCANCEL" "$first" 2
 
+# The end of the session while running: the old wallpaper comes back without a
+# question and the window goes; the process is left to end with the session.
+wine reg add 'HKCU\Control Panel\Desktop' /v Wallpaper /d "$(winepath -w "$work/old/old.bmp")" /f >/dev/null
+wine "$exe" /s &
+first=$!
+step "/s again" wait-text 1109 Stop 60
+step "the first image is the wallpaper again" wait-value 'Control Panel\Desktop' Wallpaper "$images" 60
+step "the end of the session may go on" end-session
+step "the old wallpaper is back without a question" wait-value 'Control Panel\Desktop' Wallpaper old.bmp 30
+step "the window is gone" no-main 10
+kill "$first" 2>/dev/null || true
+
 echo "program-e2e: $failures failed"
 [ "$failures" -eq 0 ]
