@@ -24,6 +24,10 @@
 //                                        holds ROWS rows, closes it and waits until it is hidden
 //   driver end-session                   sends the main dialog the end-of-session query and checks that
 //                                        its answer lets the session end
+//   driver browse-folder NAME SECONDS    waits for the folder browser, opens the top folder of its
+//                                        tree, types NAME to select the folder of that name in it
+//                                        and presses OK, then waits until the browser is gone
+//   driver list-box ID                   prints the entries of a list box of the main dialog
 //   driver save-as PATH SECONDS          waits for a save dialog, types PATH as the file name and
 //                                        presses Save, then waits until the dialog is gone
 #include <windows.h>
@@ -386,6 +390,50 @@ int wmain(int argc, wchar_t** argv) {
             return Fail(L"no answer");
         }
         return answer != 0 ? 0 : Fail(L"the answer keeps the session from ending");
+    }
+    if (step == L"browse-folder") {
+        constexpr int kTree = 0x3741;
+        constexpr int kEdit = 0x3745;
+        HWND browser = nullptr;
+        const auto findBrowser = [&] {
+            browser = nullptr;
+            for (HWND found = FindWindowW(L"#32770", nullptr); found != nullptr;
+                 found = FindWindowExW(nullptr, found, L"#32770", nullptr)) {
+                if (IsWindowVisible(found) && GetDlgItem(found, kTree) != nullptr && GetDlgItem(found, kEdit)) {
+                    browser = found;
+                }
+            }
+            return browser != nullptr;
+        };
+        if (!WaitFor(seconds(3), findBrowser)) {
+            return Fail(L"no folder browser");
+        }
+        // Typing into the tree selects the first folder whose name begins
+        // with what was typed, as a person would find it.
+        const HWND tree = GetDlgItem(browser, kTree);
+        PostMessageW(tree, WM_KEYDOWN, VK_RIGHT, 1);
+        for (const wchar_t c : arg(2)) {
+            PostMessageW(tree, WM_CHAR, c, 1);
+        }
+        PostMessageW(browser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(browser, IDOK)));
+        return WaitFor(seconds(3), [&] { return !IsWindow(browser); }) ? 0 : Fail(L"the folder browser stayed");
+    }
+    if (step == L"list-box") {
+        HWND main = MainDialog();
+        if (main == nullptr) {
+            return Fail(L"no main dialog");
+        }
+        const int id = std::wcstol(arg(2).c_str(), nullptr, 10);
+        const auto count = SendDlgItemMessageW(main, id, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            wchar_t text[1024] = {};
+            if (SendDlgItemMessageW(main, id, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) < 1024) {
+                SendDlgItemMessageW(main, id, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            }
+            std::fwprintf(stdout, L"%ls\n", text);
+        }
+        return 0;
     }
     if (step == L"save-as") {
         // The file name box of the Explorer-style dialog, or of the old one.

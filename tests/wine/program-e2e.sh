@@ -123,6 +123,7 @@ export_matches() {
     fi
 }
 
+mkdir -p "$HOME/Zarvo pictures"
 mkdir -p "$work/images"
 wine "$work/driver.exe" make-bmp "$(winepath -w "$work/images/red.bmp")" 255 0 0 800 600
 wine "$work/driver.exe" make-bmp "$(winepath -w "$work/images/green.bmp")" 0 255 0 800 600
@@ -157,6 +158,17 @@ else
 fi
 wine reg delete "HKCU\\$settings\\Dirs" /v 1 /f >/dev/null
 step "Run at login off" command 1009
+# Add through the shell's folder browser: Wine shows the home folder as the
+# desktop, the top of the browser's tree.
+step "Add" command 1000
+step "the folder browser takes the folder" browse-folder "Zarvo pictures" 30
+step "the folder is added to the registry" wait-value "$settings\\Dirs" 1 '\Zarvo pictures' 10
+if wine "$work/driver.exe" list-box 1030 | grep -q 'Zarvo pictures'; then
+    echo "ok: the folder is added to the list"
+else
+    echo "FAILED: the folder is not in the list"
+    failures=$((failures + 1))
+fi
 step "close" command 2
 ends_with "closed by IDCANCEL" "$first" 2
 
