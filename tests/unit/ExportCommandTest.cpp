@@ -1,5 +1,6 @@
 #include "export/ExportCommand.h"
 #include "common/PathText.h"
+#include "host/FileBytes.h"
 #include "host/ScriptedUserInterface.h"
 #include "host/TestRegistry.h"
 #include "settings/RegData.h"
@@ -7,11 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 namespace zarvo {
 namespace {
+
+using test::ReadWholeFile;
+using test::Utf16LeFile;
 
 constexpr char16_t Settings[] = u"Software\\Zarvo Desktop";
 constexpr char16_t Dirs[] = u"Software\\Zarvo Desktop\\Dirs";
@@ -32,15 +34,6 @@ constexpr char EightBitTree[] = "Windows Registry Editor Version 5.00\r\n"
 constexpr char EightBitRunSection[] = "\r\n"
                                       "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"
                                       "\"Zarvo Desktop\"=\"\\\"C:\\\\Program Files\\\\Zarvo\\\\zarvo.exe\\\" /s\"\r\n";
-
-std::string Utf16File(WStringView text) {
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
 
 class ExportCommandTest : public ::testing::Test {
 protected:
@@ -68,10 +61,7 @@ protected:
         command.Run(&window, runOnLogin);
     }
 
-    std::string Contents(const char* name = "out.reg") const {
-        std::ifstream in(reg.dir() / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Contents(const char* name = "out.reg") const { return ReadWholeFile(reg.dir() / name); }
 
     void ExpectOnlyBox(WStringView text, unsigned flags) {
         const auto boxes = ui.Boxes();
@@ -155,7 +145,7 @@ TEST_F(ExportCommandTest, TextBeyondAsciiAnywhereMakesTheWholeFileUtf16) {
     reg.SetString(RunKey, RunValue, u"\"C:\\\u041f\u0440\u043e\u0433\\z.exe\" /s");
     Export(true);
     ExpectOnlyBox(u"Settings exported successfully!", mb::IconInformation);
-    EXPECT_EQ(Contents(), Utf16File(asciiTree + u"\"0\"=\"C:\\\\Pictures\"\r\n" + count + runSection));
+    EXPECT_EQ(Contents(), Utf16LeFile(asciiTree + u"\"0\"=\"C:\\\\Pictures\"\r\n" + count + runSection));
 
     // Only the tree needs it: so does the Run section.
     ui.ClearRecords();
@@ -163,9 +153,10 @@ TEST_F(ExportCommandTest, TextBeyondAsciiAnywhereMakesTheWholeFileUtf16) {
     reg.SetString(RunKey, RunValue, RunData);
     Export(true);
     ExpectOnlyBox(u"Settings exported successfully!", mb::IconInformation);
-    EXPECT_EQ(Contents(), Utf16File(asciiTree + u"\"0\"=\"C:\\\\Caf\u00e9\"\r\n" + count +
-                                    u"\r\n[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"
-                                    u"\"Zarvo Desktop\"=\"\\\"C:\\\\Program Files\\\\Zarvo\\\\zarvo.exe\\\" /s\"\r\n"));
+    EXPECT_EQ(Contents(),
+              Utf16LeFile(asciiTree + u"\"0\"=\"C:\\\\Caf\u00e9\"\r\n" + count +
+                          u"\r\n[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"
+                          u"\"Zarvo Desktop\"=\"\\\"C:\\\\Program Files\\\\Zarvo\\\\zarvo.exe\\\" /s\"\r\n"));
 }
 
 TEST_F(ExportCommandTest, FileThatCannotBeCreated) {

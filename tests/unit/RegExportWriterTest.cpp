@@ -1,5 +1,6 @@
 #include "export/RegExportWriter.h"
 #include "common/PathText.h"
+#include "host/FileBytes.h"
 #include "host/ScriptedUserInterface.h"
 #include "host/TestRegistry.h"
 #include "settings/RegData.h"
@@ -7,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 
 namespace zarvo {
 namespace {
+
+using test::ReadWholeFile;
+using test::Utf16LeFile;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -32,21 +35,6 @@ WString Groups(std::size_t from, std::size_t to) {
         text += {Digits[(i + 1) >> 4], Digits[(i + 1) & 0xF], u','};
     }
     return text;
-}
-
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The bytes of a UTF-16 export: byte-order mark, then the text little-endian.
-std::string Utf16File(WStringView text) {
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
 }
 
 TEST(RegExportWriterFormat, DataTextOfEachType) {
@@ -163,7 +151,7 @@ protected:
     }
 
     WString File(const char* name) const { return PathToText(reg.dir() / name); }
-    std::string Contents(const char* name) const { return ReadFile(reg.dir() / name); }
+    std::string Contents(const char* name) const { return ReadWholeFile(reg.dir() / name); }
 
     bool WriteTree(RegFileForm form, const char* name = "out.reg", bool append = false) {
         writer.SetForm(form);
@@ -210,15 +198,15 @@ TEST_F(RegExportWriterTest, TreeWithTextBeyondAsciiInTheUtf16Form) {
     EXPECT_EQ(writer.FormForKeyTree(hkey::CurrentUser, Settings), RegFileForm::Utf16);
     ASSERT_TRUE(WriteTree(RegFileForm::Utf16));
     EXPECT_EQ(Contents("out.reg"),
-              Utf16File(u"Windows Registry Editor Version 5.00\r\n"
-                        u";;Registry Settings by Zarvo Desktop v1.23\r\n"
-                        u"\r\n"
-                        u"[HKEY_CURRENT_USER\\Software\\Zarvo Desktop]\r\n"
-                        u"\"Sort\"=dword:00000000\r\n"
-                        u"\r\n"
-                        u"[HKEY_CURRENT_USER\\Software\\Zarvo Desktop\\Dirs]\r\n"
-                        u"\"0\"=\"C:\\\\\u0424\u043e\u0442\u043e\\\\caf\u00e9\"\r\n"
-                        u"\"1\"=hex(1):74,00,77,00,6f,00,0d,00,0a,00,6c,00,69,00,6e,00,65,00,73,00,00,00,\r\n"));
+              Utf16LeFile(u"Windows Registry Editor Version 5.00\r\n"
+                          u";;Registry Settings by Zarvo Desktop v1.23\r\n"
+                          u"\r\n"
+                          u"[HKEY_CURRENT_USER\\Software\\Zarvo Desktop]\r\n"
+                          u"\"Sort\"=dword:00000000\r\n"
+                          u"\r\n"
+                          u"[HKEY_CURRENT_USER\\Software\\Zarvo Desktop\\Dirs]\r\n"
+                          u"\"0\"=\"C:\\\\\u0424\u043e\u0442\u043e\\\\caf\u00e9\"\r\n"
+                          u"\"1\"=hex(1):74,00,77,00,6f,00,0d,00,0a,00,6c,00,69,00,6e,00,65,00,73,00,00,00,\r\n"));
 }
 
 TEST_F(RegExportWriterTest, WhatDecidesTheForm) {
@@ -354,15 +342,15 @@ TEST_F(RegExportWriterTest, AppendingKeepsTheFileAndItsForm) {
     ASSERT_TRUE(WriteTree(RegFileForm::Utf16));
     ASSERT_TRUE(writer.WriteSingleValue(hkey::CurrentUser, Settings, u"a", File("out.reg"), true, Header));
     const WString section = u"\r\n[HKEY_CURRENT_USER\\Software\\Zarvo Desktop]\r\n\"a\"=\"\u00e9\"\r\n";
-    EXPECT_EQ(Contents("out.reg"), Utf16File(u"Windows Registry Editor Version 5.00\r\n"
-                                             u";;Registry Settings by Zarvo Desktop v1.23\r\n" +
-                                             section + section));
+    EXPECT_EQ(Contents("out.reg"), Utf16LeFile(u"Windows Registry Editor Version 5.00\r\n"
+                                               u";;Registry Settings by Zarvo Desktop v1.23\r\n" +
+                                               section + section));
 
     // Writing the tree again replaces the file.
     ASSERT_TRUE(WriteTree(RegFileForm::Utf16));
-    EXPECT_EQ(Contents("out.reg"), Utf16File(u"Windows Registry Editor Version 5.00\r\n"
-                                             u";;Registry Settings by Zarvo Desktop v1.23\r\n" +
-                                             section));
+    EXPECT_EQ(Contents("out.reg"), Utf16LeFile(u"Windows Registry Editor Version 5.00\r\n"
+                                               u";;Registry Settings by Zarvo Desktop v1.23\r\n" +
+                                               section));
 }
 
 TEST_F(RegExportWriterTest, EightBitFileThatMeetsWiderTextReportsFailure) {

@@ -119,6 +119,23 @@ bool ReadValue(const std::wstring& key, const std::wstring& name, std::wstring* 
     return true;
 }
 
+// The first visible dialog that has the control `id`, or null.
+HWND VisibleDialogWith(int id) {
+    for (HWND found = FindWindowW(L"#32770", nullptr); found != nullptr;
+         found = FindWindowExW(nullptr, found, L"#32770", nullptr)) {
+        if (IsWindowVisible(found) && GetDlgItem(found, id) != nullptr) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// Presses the dialog's OK button and waits until the dialog is gone.
+bool PressOk(HWND dialog, double seconds) {
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    return WaitFor(seconds, [&] { return !IsWindow(dialog); });
+}
+
 // Right-clicks the tray icon, waits for the menu and picks an item with the
 // keyboard; the menu's own loop reads every key message of the program's
 // thread. Answers what went wrong, or null.
@@ -195,16 +212,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (step == L"about") {
         HWND about = nullptr;
-        const auto findAbout = [&] {
-            about = nullptr;
-            for (HWND found = FindWindowW(L"#32770", nullptr); found != nullptr;
-                 found = FindWindowExW(nullptr, found, L"#32770", nullptr)) {
-                if (GetDlgItem(found, 1047) != nullptr && IsWindowVisible(found)) {
-                    about = found;
-                }
-            }
-            return about != nullptr;
-        };
+        const auto findAbout = [&] { return (about = VisibleDialogWith(1047)) != nullptr; };
         if (!WaitFor(seconds(3), findAbout)) {
             return Fail(L"no About box");
         }
@@ -396,14 +404,8 @@ int wmain(int argc, wchar_t** argv) {
         constexpr int kEdit = 0x3745;
         HWND browser = nullptr;
         const auto findBrowser = [&] {
-            browser = nullptr;
-            for (HWND found = FindWindowW(L"#32770", nullptr); found != nullptr;
-                 found = FindWindowExW(nullptr, found, L"#32770", nullptr)) {
-                if (IsWindowVisible(found) && GetDlgItem(found, kTree) != nullptr && GetDlgItem(found, kEdit)) {
-                    browser = found;
-                }
-            }
-            return browser != nullptr;
+            browser = VisibleDialogWith(kTree);
+            return browser != nullptr && GetDlgItem(browser, kEdit) != nullptr;
         };
         if (!WaitFor(seconds(3), findBrowser)) {
             return Fail(L"no folder browser");
@@ -415,9 +417,7 @@ int wmain(int argc, wchar_t** argv) {
         for (const wchar_t c : arg(2)) {
             PostMessageW(tree, WM_CHAR, c, 1);
         }
-        PostMessageW(browser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(browser, IDOK)));
-        return WaitFor(seconds(3), [&] { return !IsWindow(browser); }) ? 0 : Fail(L"the folder browser stayed");
+        return PressOk(browser, seconds(3)) ? 0 : Fail(L"the folder browser stayed");
     }
     if (step == L"list-box") {
         HWND main = MainDialog();
@@ -439,25 +439,17 @@ int wmain(int argc, wchar_t** argv) {
         // The file name box of the Explorer-style dialog, or of the old one.
         constexpr int kFileNameCombo = 0x47c;
         constexpr int kFileNameEdit = 0x480;
-        const auto findSave = [] {
-            for (HWND found = FindWindowW(L"#32770", nullptr); found != nullptr;
-                 found = FindWindowExW(nullptr, found, L"#32770", nullptr)) {
-                if (IsWindowVisible(found) &&
-                    (GetDlgItem(found, kFileNameCombo) != nullptr || GetDlgItem(found, kFileNameEdit) != nullptr)) {
-                    return found;
-                }
-            }
-            return HWND{};
-        };
         HWND dialog = nullptr;
-        if (!WaitFor(seconds(3), [&] { return (dialog = findSave()) != nullptr; })) {
+        const auto findSave = [&] {
+            dialog = VisibleDialogWith(kFileNameCombo);
+            return dialog != nullptr || (dialog = VisibleDialogWith(kFileNameEdit)) != nullptr;
+        };
+        if (!WaitFor(seconds(3), findSave)) {
             return Fail(L"no save dialog");
         }
         const int nameBox = GetDlgItem(dialog, kFileNameCombo) != nullptr ? kFileNameCombo : kFileNameEdit;
         SetDlgItemTextW(dialog, nameBox, arg(2).c_str());
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-        return WaitFor(seconds(3), [&] { return !IsWindow(dialog); }) ? 0 : Fail(L"the save dialog stayed");
+        return PressOk(dialog, seconds(3)) ? 0 : Fail(L"the save dialog stayed");
     }
     if (step == L"values") {
         int missing = 0;

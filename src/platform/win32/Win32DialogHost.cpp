@@ -157,28 +157,32 @@ bool Win32DialogHost::CountsForIdle(UINT message) {
 }
 
 bool Win32DialogHost::RunIdleHandlers() {
-    std::vector<Win32DialogWindow*> dialogs;
-    for (const auto& dialog : live_) {
-        dialogs.push_back(dialog.get());
-    }
     bool more = false;
-    for (Win32DialogWindow* dialog : dialogs) {
-        if (Find(dialog->Handle()) == dialog && dialog->Handler() != nullptr) {
+    for (Win32DialogWindow* dialog : NewestFirst()) {
+        if (IsLive(dialog) && dialog->Handler() != nullptr) {
             more = dialog->Handler()->OnIdle() || more;
         }
     }
     return more;
 }
 
-bool Win32DialogHost::PreTranslate(MSG& message) {
-    // The handlers may create or destroy dialogs: walk a snapshot, newest first.
+std::vector<Win32DialogWindow*> Win32DialogHost::NewestFirst() const {
     std::vector<Win32DialogWindow*> dialogs;
     for (auto it = live_.rbegin(); it != live_.rend(); ++it) {
         dialogs.push_back(it->get());
     }
-    const auto stillLive = [this](Win32DialogWindow* dialog) { return Find(dialog->Handle()) == dialog; };
+    return dialogs;
+}
+
+bool Win32DialogHost::IsLive(Win32DialogWindow* dialog) const {
+    return Find(dialog->Handle()) == dialog;
+}
+
+bool Win32DialogHost::PreTranslate(MSG& message) {
+    // The handlers may create or destroy dialogs: walk a snapshot.
+    const std::vector<Win32DialogWindow*> dialogs = NewestFirst();
     for (Win32DialogWindow* dialog : dialogs) {
-        if (!stillLive(dialog) || dialog->Handler() == nullptr) {
+        if (!IsLive(dialog) || dialog->Handler() == nullptr) {
             continue;
         }
         Message filtered{message.message, message.wParam, message.lParam};
@@ -196,13 +200,13 @@ bool Win32DialogHost::PreTranslate(MSG& message) {
     }
     if (IsMouseMessage(message.message)) {
         for (Win32DialogWindow* dialog : dialogs) {
-            if (stillLive(dialog)) {
+            if (IsLive(dialog)) {
                 dialog->RelayToTips(message);
             }
         }
     }
     for (Win32DialogWindow* dialog : dialogs) {
-        if (stillLive(dialog) && !dialog->IsModal() && dialog->Handle() != nullptr &&
+        if (IsLive(dialog) && !dialog->IsModal() && dialog->Handle() != nullptr &&
             IsDialogMessageW(dialog->Handle(), &message) != FALSE) {
             return true;
         }

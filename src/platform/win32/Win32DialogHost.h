@@ -49,6 +49,10 @@ private:
     Win32DialogWindow* Adopt(int templateId, DialogHandler& handler, bool modal);
     void Retire(Win32DialogWindow& window);
     INT_PTR Deliver(Win32DialogWindow& window, UINT message, WPARAM wParam, LPARAM lParam);
+    // A copy of the live dialogs, for walks during which handlers may create
+    // or destroy some; IsLive tells which are still there.
+    std::vector<Win32DialogWindow*> NewestFirst() const;
+    bool IsLive(Win32DialogWindow* dialog) const;
     static bool CountsForIdle(UINT message);
     // Every live dialog's idle handler once; true when one asks for more.
     bool RunIdleHandlers();

@@ -23,7 +23,7 @@ class CommandDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         picture_ = dir_.path() / "my 'pic' \"$(touch x)\" 100%.jpg";
-        WriteFile(picture_, "x");
+        WriteWholeFile(picture_, "x");
     }
     TempDir dir_;
     std::filesystem::path picture_;
@@ -93,7 +93,7 @@ TEST_F(CommandDesktopTest, SwayGetsAPlainPathThroughALink) {
     const auto links = dir_.path() / "state";
     SwayDesktop sway(WallpaperStateFile(links / "wallpaper-state"), links);
     const auto plain = dir_.path() / "plain.jpg";
-    WriteFile(plain, "y");
+    WriteWholeFile(plain, "y");
     ASSERT_TRUE(sway.SetWallpaper(plain, 2));
     ASSERT_TRUE(sway.SetWallpaper(picture_, 4));
     const auto link = links / "sway-wallpaper.jpg";

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host/FileBytes.h"
+
 #include <jpeglib.h>
 
 namespace zarvo::desktoptest {
@@ -67,15 +69,8 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-inline void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-inline std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::ReadWholeFile;
+using test::WriteWholeFile;
 
 // pixels: rows from the top, 0xRRGGBB.
 struct Picture {
@@ -188,13 +183,13 @@ public:
     }
     // The answer to a call whose last argument is lastArgument.
     void Reply(const std::string& program, const std::string& lastArgument, const std::string& text) {
-        WriteFile(root_ / "replies" / ReplyName(program, lastArgument), text);
+        WriteWholeFile(root_ / "replies" / ReplyName(program, lastArgument), text);
     }
     void FailWith(int exitCode) { env_.Set("ZARVO_STAND_IN_EXIT", std::to_string(exitCode)); }
     // Every call so far, each as its argument vector (program name first).
     std::vector<std::vector<std::string>> Calls() const {
         std::vector<std::vector<std::string>> calls;
-        const std::string log = ReadFile(root_ / "log");
+        const std::string log = ReadWholeFile(root_ / "log");
         std::vector<std::string> call;
         std::string arg;
         for (const char c : log) {

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace zarvo {
 namespace {
 
@@ -37,8 +36,8 @@ TEST(ScanJobX11Test, FirstImageThenTheNextWhenTheCountdownRunsOut) {
     test::JobRig rig;
     const auto folder = rig.dir / "pictures";
     std::filesystem::create_directories(folder);
-    desktoptest::WriteFile(folder / "a.bmp", desktoptest::BmpBytes(desktoptest::Blocks({{0xFF0000}}, 8)));
-    desktoptest::WriteFile(folder / "b.bmp", desktoptest::BmpBytes(desktoptest::Blocks({{0x0000FF}}, 8)));
+    desktoptest::WriteWholeFile(folder / "a.bmp", desktoptest::BmpBytes(desktoptest::Blocks({{0xFF0000}}, 8)));
+    desktoptest::WriteWholeFile(folder / "b.bmp", desktoptest::BmpBytes(desktoptest::Blocks({{0x0000FF}}, 8)));
 
     X11RootDesktop desktop(xvfb.name(), WallpaperStateFile(rig.dir / "state"));
     WallpaperApplier applier(desktop, rig.ui, *rig.system, *rig.files);

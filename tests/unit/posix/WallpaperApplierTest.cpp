@@ -45,7 +45,7 @@ protected:
     }
 
     fs::path Picture(const std::string& name, const std::string& content) {
-        WriteFile(pictures_ / name, content);
+        WriteWholeFile(pictures_ / name, content);
         return pictures_ / name;
     }
     WString Current(std::uint32_t* style) {
@@ -133,11 +133,11 @@ TEST_F(WallpaperApplierTest, NonAdministratorKeepsACopyAndRestoresFromIt) {
     EXPECT_EQ(record.OldWallpaperPath, PathToText(old));
     EXPECT_EQ(record.OldWallpaperStyle, 3u);
     EXPECT_EQ(record.SavedCopyPath, PathToText(copy));
-    EXPECT_EQ(ReadFile(copy), "the old picture");
+    EXPECT_EQ(ReadWholeFile(copy), "the old picture");
 
     // The user's file changes meanwhile; the restore puts the saved picture back.
     ASSERT_TRUE(applier_->ApplyWallpaper(PathToText(Picture("other.bmp", "other")), 0));
-    WriteFile(old, "overwritten");
+    WriteWholeFile(old, "overwritten");
     record.WallpaperRestored = false;
     // Only its address matters: the box must name it as owner.
     alignas(DialogWindow*) char mainDialogStorage[sizeof(void*)];
@@ -150,7 +150,7 @@ TEST_F(WallpaperApplierTest, NonAdministratorKeepsACopyAndRestoresFromIt) {
     EXPECT_EQ(ui_.Boxes()[0].caption, u"Zarvo Desktop");
     EXPECT_EQ(ui_.Boxes()[0].flags, mb::YesNo | mb::IconQuestion);
     EXPECT_TRUE(record.WallpaperRestored);
-    EXPECT_EQ(ReadFile(old), "the old picture");
+    EXPECT_EQ(ReadWholeFile(old), "the old picture");
     std::uint32_t style = 0;
     EXPECT_EQ(Current(&style), PathToText(old));
     EXPECT_EQ(style, 3u);
@@ -219,12 +219,12 @@ TEST_F(WallpaperApplierTest, OldWallpaperCarryingTheCopysNameIsNeverDeleted) {
     EXPECT_EQ(record.SavedCopyPath, record.OldWallpaperPath);
     applier_->RestoreOldWallpaper(record, false, nullptr);
     applier_->DeleteSavedCopy(record);
-    EXPECT_EQ(ReadFile(old), "mine");
+    EXPECT_EQ(ReadWholeFile(old), "mine");
 }
 
 TEST_F(WallpaperApplierTest, ALinkPlantedAtTheCopysNameIsReplacedNotFollowed) {
     const fs::path victim = dir_.path() / "victim.txt";
-    WriteFile(victim, "untouched");
+    WriteWholeFile(victim, "untouched");
     const fs::path copy = pictures_ / "ZDesktopTempPic.jpg";
     const fs::path old = Picture("sea.jpg", "old picture");
     ASSERT_TRUE(applier_->ApplyWallpaper(PathToText(old), 0));
@@ -233,10 +233,10 @@ TEST_F(WallpaperApplierTest, ALinkPlantedAtTheCopysNameIsReplacedNotFollowed) {
         fs::create_symlink(dangling ? dir_.path() / "nowhere" : victim, copy);
         OldWallpaperRecord record;
         applier_->SaveOldWallpaper(record);
-        EXPECT_EQ(ReadFile(victim), "untouched");
+        EXPECT_EQ(ReadWholeFile(victim), "untouched");
         EXPECT_FALSE(fs::exists(dir_.path() / "nowhere"));
         EXPECT_FALSE(fs::is_symlink(copy));
-        EXPECT_EQ(ReadFile(copy), "old picture");
+        EXPECT_EQ(ReadWholeFile(copy), "old picture");
         applier_->DeleteSavedCopy(record);
     }
     // No temporary file is left beside the copy.

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace zarvo {
 namespace {
 
@@ -63,7 +62,7 @@ class X11RootPlacement : public X11RootDesktopTest, public ::testing::WithParamI
 TEST_P(X11RootPlacement, RootShowsThePictureForCenterTileAndStretch) {
     const Picture picture = Blocks({{kRed, kGreen}, {kBlue, kWhite}}, 8);
     const auto file = dir_.path() / (std::string("picture.") + GetParam().name);
-    WriteFile(file, GetParam().encode(picture));
+    WriteWholeFile(file, GetParam().encode(picture));
     const int tolerance = GetParam().tolerance;
     auto desktop = MakeDesktop();
 
@@ -101,7 +100,7 @@ TEST_F(X11RootDesktopTest, FitAndFillKeepTheAspect) {
     // 32 x 16: fit leaves black bands above and below, fill crops the sides.
     const Picture picture = Blocks({{kRed, kGreen}}, 16);
     const auto file = dir_.path() / "wide.bmp";
-    WriteFile(file, BmpBytes(picture));
+    WriteWholeFile(file, BmpBytes(picture));
     auto desktop = MakeDesktop();
 
     ASSERT_TRUE(desktop.SetWallpaper(file, 3));
@@ -119,7 +118,7 @@ TEST_F(X11RootDesktopTest, FitAndFillKeepTheAspect) {
 
 TEST_F(X11RootDesktopTest, PublishesThePixmapAndFreesThePreviousOne) {
     const auto file = dir_.path() / "p.bmp";
-    WriteFile(file, BmpBytes(Blocks({{kBlue}}, 4)));
+    WriteWholeFile(file, BmpBytes(Blocks({{kBlue}}, 4)));
     auto desktop = MakeDesktop();
 
     ASSERT_TRUE(desktop.SetWallpaper(file, 1));
@@ -144,14 +143,14 @@ TEST_F(X11RootDesktopTest, ReadsBackWhatItSetAndRefusesWhatItCannotShow) {
     EXPECT_EQ(style, 99u);
 
     const auto file = dir_.path() / "odd name 'with' \"quotes\".bmp";
-    WriteFile(file, BmpBytes(Blocks({{kGreen}}, 2)));
+    WriteWholeFile(file, BmpBytes(Blocks({{kGreen}}, 2)));
     ASSERT_TRUE(desktop.SetWallpaper(file, 7)); // unknown position: centred
     ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
     EXPECT_EQ(path, PathToText(file));
     EXPECT_EQ(style, 7u);
 
     const auto text = dir_.path() / "not-a-picture.jpg";
-    WriteFile(text, "hello");
+    WriteWholeFile(text, "hello");
     EXPECT_FALSE(desktop.SetWallpaper(text, 0));
     EXPECT_FALSE(desktop.SetWallpaper(dir_.path() / "missing.bmp", 0));
     X11RootDesktop nowhere("", WallpaperStateFile(dir_.path() / "state2"));
