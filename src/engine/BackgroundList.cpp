@@ -122,7 +122,7 @@ void BackgroundList::UpdateCount() {
 }
 
 void BackgroundList::Shuffle() {
-    // The low 32 bits of the seconds since 1970, as the original seeds.
+    // The low 32 bits of the seconds since 1970, the seed the C runtime's time() gives.
     Shuffle(static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr))));
 }
 
