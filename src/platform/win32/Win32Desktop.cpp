@@ -1,6 +1,7 @@
 #include "platform/win32/Win32Desktop.h"
 
 #include "engine/WallpaperPosition.h"
+#include "platform/win32/Win32FileOps.h"
 #include "platform/win32/Win32WallpaperBitmap.h"
 #include "platform/win32/WinText.h"
 #include "settings/SettingsKeys.h"
@@ -95,18 +96,14 @@ std::wstring DataFolder(bool create) {
 // Position, a line feed, then the path; UTF-16, as the API spells paths.
 bool WriteShown(const std::wstring& file, const std::wstring& image, int position) {
     const std::wstring text = std::to_wstring(position) + L"\n" + image;
-    const std::wstring temporary = file + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-    FILE* out = _wfopen(temporary.c_str(), L"wb");
-    if (out == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), sizeof(wchar_t), text.size(), out) == text.size();
-    if (std::fclose(out) != 0 || !written ||
-        !MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(temporary.c_str());
-        return false;
-    }
-    return true;
+    return Win32FileOps::ReplaceThroughTemporary(file, [&](const std::wstring& temporary) {
+        FILE* out = _wfopen(temporary.c_str(), L"wb");
+        if (out == nullptr) {
+            return false;
+        }
+        const bool written = std::fwrite(text.data(), sizeof(wchar_t), text.size(), out) == text.size();
+        return std::fclose(out) == 0 && written;
+    });
 }
 
 bool ReadShown(const std::wstring& file, std::wstring* image, std::uint32_t* position) {

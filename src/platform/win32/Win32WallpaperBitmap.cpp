@@ -1,6 +1,7 @@
 #include "platform/win32/Win32WallpaperBitmap.h"
 
 #include "engine/WallpaperPosition.h"
+#include "platform/win32/Win32FileOps.h"
 
 #include <wincodec.h>
 #include <wrl/client.h>
@@ -193,14 +194,9 @@ bool Win32WallpaperBitmap::Write(const std::wstring& image, int position, const 
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)))) {
         return false;
     }
-    const std::wstring temporary =
-        target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetCurrentThreadId()) + L".tmp";
-    if (!WriteFile(factory.Get(), image, position, screen, temporary) ||
-        !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(temporary.c_str());
-        return false;
-    }
-    return true;
+    return Win32FileOps::ReplaceThroughTemporary(target, [&](const std::wstring& temporary) {
+        return WriteFile(factory.Get(), image, position, screen, temporary);
+    });
 }
 
 } // namespace zarvo
