@@ -31,7 +31,7 @@ UINT Scaled(UINT side, UINT from, UINT to) {
     return static_cast<UINT>(std::clamp<std::uint64_t>(scaled, 1, std::numeric_limits<INT>::max()));
 }
 
-// Writes what source yields, encoded as a BMP, into file.
+// A BMP file in the making: its stream, its encoder and its one frame.
 class BmpWriter {
 public:
     explicit BmpWriter(IWICImagingFactory* factory) : factory_(factory) {}
