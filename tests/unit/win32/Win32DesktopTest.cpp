@@ -247,7 +247,8 @@ fs::path ShellFile() {
 // A BMP and a JPEG at each position: the desktop reports the picture and the
 // position that were set; the shell gets the BMP itself where it shows it as
 // it is, and otherwise a BMP of the picture's size (center, tile) or of the
-// screen's.
+// screen's. These tests run under Wine, whose shell object does not set
+// wallpapers, so the system parameter is the road taken.
 TEST(Win32Desktop, SetsAPictureAndReadsItBackWithItsPosition) {
     TempFolder folder;
     Wic wic;
