@@ -30,6 +30,10 @@
 //   driver list-box ID                   prints the entries of a list box of the main dialog
 //   driver save-as PATH SECONDS          waits for a save dialog, types PATH as the file name and
 //                                        presses Save, then waits until the dialog is gone
+//   driver select ID INDEX               selects item INDEX of the main dialog's combo box ID and tells
+//                                        the dialog, as a person's choice would
+//   driver screen SECONDS X,Y=COLOR...   waits until the screen shows each COLOR (RRGGBB, or "desktop"
+//                                        for the desktop's background colour) at its point
 #include <windows.h>
 
 #include <commctrl.h>
@@ -157,6 +161,13 @@ const wchar_t* ChooseFromTrayMenu(HWND main, long downs, double seconds) {
     }
     press(VK_RETURN);
     return WaitFor(seconds, [&] { return !menuOpen(); }) ? nullptr : L"the menu stayed";
+}
+
+// Colours close enough for a picture that went through JPEG and scaling.
+bool Near(COLORREF a, COLORREF b) {
+    const auto apart = [](int x, int y) { return x > y ? x - y : y - x; };
+    return apart(GetRValue(a), GetRValue(b)) < 48 && apart(GetGValue(a), GetGValue(b)) < 48 &&
+           apart(GetBValue(a), GetBValue(b)) < 48;
 }
 
 int Fail(const wchar_t* what, const std::wstring& detail = L"") {
@@ -450,6 +461,56 @@ int wmain(int argc, wchar_t** argv) {
         const int nameBox = GetDlgItem(dialog, kFileNameCombo) != nullptr ? kFileNameCombo : kFileNameEdit;
         SetDlgItemTextW(dialog, nameBox, arg(2).c_str());
         return PressOk(dialog, seconds(3)) ? 0 : Fail(L"the save dialog stayed");
+    }
+    if (step == L"select") {
+        HWND main = MainDialog();
+        if (main == nullptr) {
+            return Fail(L"no main dialog");
+        }
+        const int id = std::wcstol(arg(2).c_str(), nullptr, 10);
+        HWND combo = GetDlgItem(main, id);
+        if (SendMessageW(combo, CB_SETCURSEL, std::wcstol(arg(3).c_str(), nullptr, 10), 0) == CB_ERR) {
+            return Fail(L"no such item in ", arg(2));
+        }
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+        return 0;
+    }
+    if (step == L"screen") {
+        struct Point {
+            int x;
+            int y;
+            COLORREF want;
+        };
+        std::vector<Point> points;
+        for (int index = 3; index < argc; ++index) {
+            int x = 0;
+            int y = 0;
+            wchar_t color[16] = {};
+            if (std::swscanf(argv[index], L"%d,%d=%15ls", &x, &y, color) != 3) {
+                return 2;
+            }
+            const bool desktop = std::wcscmp(color, L"desktop") == 0;
+            const unsigned long rgb = std::wcstoul(color, nullptr, 16);
+            points.push_back(
+                {x, y, desktop ? GetSysColor(COLOR_DESKTOP) : RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF)});
+        }
+        std::wstring wrong;
+        const bool ok = WaitFor(seconds(2), [&] {
+            wrong.clear();
+            HDC screen = GetDC(nullptr);
+            for (const Point& point : points) {
+                const COLORREF seen = GetPixel(screen, point.x, point.y);
+                if (!Near(seen, point.want)) {
+                    wchar_t detail[64];
+                    std::swprintf(detail, 64, L" %d,%d=%02x%02x%02x", point.x, point.y, GetRValue(seen),
+                                  GetGValue(seen), GetBValue(seen));
+                    wrong += detail;
+                }
+            }
+            ReleaseDC(nullptr, screen);
+            return wrong.empty();
+        });
+        return ok ? 0 : Fail(L"the screen shows", wrong);
     }
     if (step == L"values") {
         int missing = 0;

@@ -4,8 +4,8 @@
 # applies an image of a prepared folder, Next changes it, Stop asks the
 # restore question, the tray icon's menu drives the program, Export writes the
 # same bytes as the Linux program's export of the same keys and values, a
-# second start brings the first forward, and "/s" starts the change with no
-# window shown.
+# second start brings the first forward, "/s" starts the change with no
+# window shown, and a JPEG shows on the desktop at each of the five positions.
 #   tests/wine/program-e2e.sh LINUX_BUILD_DIR   (for its tests/export_sample)
 # Skips (exit 0) while dist/ZarvoDesktop.exe has not been built or its entry
 # does not run the program yet.
@@ -22,7 +22,7 @@ if ! grep -q 'RunProgram(' "$repo/src/app/main/win32/WinMain.cpp" 2>/dev/null; t
     echo "program-e2e: skipped: the Windows entry does not run the program yet"
     exit 0
 fi
-for tool in Xvfb wine wineserver x86_64-w64-mingw32-g++-posix; do
+for tool in Xvfb wine wineserver x86_64-w64-mingw32-g++-posix convert; do
     if ! command -v "$tool" >/dev/null; then
         echo "program-e2e: missing $tool (scripts/bootstrap installs it)" >&2
         exit 1
@@ -230,15 +230,55 @@ step "close" command 2
 step "close asks the restore question; No" answer "restore" 7 30
 ends_with "closed by IDCANCEL" "$first" 2
 
+# A JPEG at each position, on a desktop that paints only BMP files, centred or
+# tiled. The picture is 200 x 100: its left quarter green, the next quarter
+# red, its right half blue; the desktop is 800 x 600. The points of each
+# position fail for every other one: center leaves the desktop's colour around
+# it, tile repeats it from the top left, stretch covers the screen four times
+# wider and six times higher, fit scales it four times with bars above and
+# below, fill six times with the sides cut off.
+mkdir -p "$work/jpeg"
+convert -size 50x100 xc:'#00ff00' -size 50x100 xc:'#ff0000' -size 100x100 xc:'#0000ff' +append \
+    -quality 95 "$work/jpeg/bands.jpg"
+wine reg add "HKCU\\$settings\\Dirs" /v 0 /t REG_SZ /d "$(winepath -w "$work/jpeg")" /f >/dev/null
+wine reg add "HKCU\\$settings" /v Position /t REG_DWORD /d 0 /f >/dev/null
+positions=(
+    "center|0|50,50=desktop 320,300=00ff00 370,300=ff0000 450,300=0000ff 620,300=desktop"
+    "tile|1|20,20=00ff00 70,120=ff0000 150,250=0000ff 620,350=00ff00 270,450=ff0000"
+    "stretch|2|50,50=00ff00 150,530=00ff00 300,300=ff0000 620,50=0000ff 620,530=0000ff"
+    "fit|3|50,50=desktop 50,530=desktop 150,300=00ff00 300,300=ff0000 620,300=0000ff"
+    "fill|4|50,50=00ff00 50,530=00ff00 150,300=ff0000 300,300=ff0000 620,300=0000ff"
+)
+wine "$exe" /s &
+first=$!
+step "a JPEG: the change starts" wait-text 1109 Stop 60
+for entry in "${positions[@]}"; do
+    IFS='|' read -r name index points <<<"$entry"
+    # shellcheck disable=SC2086 # one argument per point
+    step "a JPEG at $name: chosen" select 1036 "$index"
+    step "a JPEG at $name: on the screen" screen 30 $points
+done
+step "close" command 2
+step "close asks the restore question; No" answer "restore" 7 30
+ends_with "closed by IDCANCEL" "$first" 2
+wine reg add "HKCU\\$settings\\Dirs" /v 0 /t REG_SZ /d "$images" /f >/dev/null
+wine reg add "HKCU\\$settings" /v Position /t REG_DWORD /d 0 /f >/dev/null
+
 # The end of the session while running: the old wallpaper comes back without a
 # question and the window goes; the process is left to end with the session.
-wine reg add 'HKCU\Control Panel\Desktop' /v Wallpaper /d "$(winepath -w "$work/old/old.bmp")" /f >/dev/null
+# This time the old wallpaper is the JPEG, fitted (the style values the shell
+# keeps for fit), so it comes back through the conversion too.
+desktop_key='HKCU\Control Panel\Desktop'
+wine reg add "$desktop_key" /v Wallpaper /d "$(winepath -w "$work/jpeg/bands.jpg")" /f >/dev/null
+wine reg add "$desktop_key" /v WallpaperStyle /d 6 /f >/dev/null
+wine reg add "$desktop_key" /v TileWallpaper /d 0 /f >/dev/null
 wine "$exe" /s &
 first=$!
 step "/s again" wait-text 1109 Stop 60
 step "the first image is the wallpaper again" wait-value 'Control Panel\Desktop' Wallpaper "$images" 60
 step "the end of the session may go on" end-session
-step "the old wallpaper is back without a question" wait-value 'Control Panel\Desktop' Wallpaper old.bmp 30
+# shellcheck disable=SC2086 # one argument per point
+step "the old wallpaper is back without a question, fitted" screen 30 ${positions[3]#fit|3|}
 step "the window is gone" no-main 10
 kill "$first" 2>/dev/null || true
 

@@ -32,7 +32,7 @@ check "a program for the Windows subsystem" grep -q '^Subsystem.*(Windows GUI)' 
 
 # The DLLs every Windows carries; anything else (the MinGW runtime, a C++
 # library, winpthread) would have to ship beside the program.
-windows_own='^(advapi32|comctl32|comdlg32|gdi32|kernel32|msvcrt|ole32|oleaut32|shell32|shlwapi|user32|uxtheme)\.dll$'
+windows_own='^(advapi32|comctl32|comdlg32|gdi32|kernel32|msvcrt|ole32|oleaut32|shell32|shlwapi|user32|uxtheme|windowscodecs)\.dll$'
 imports=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z')
 others=$(grep -vE "$windows_own" <<<"$imports" || true)
 check "needs no DLL beyond Windows' own ($(echo $imports))" test -z "$others"

@@ -1,5 +1,11 @@
 #include "platform/win32/Win32Desktop.h"
 
+#include "engine/WallpaperPosition.h"
+#include "platform/win32/Win32FileOps.h"
+#include "platform/win32/Win32WallpaperBitmap.h"
+#include "platform/win32/WinText.h"
+#include "settings/SettingsKeys.h"
+
 #include <windows.h>
 
 // MinGW's shlobj.h declares IActiveDesktop only after wininet.h.
@@ -7,6 +13,7 @@
 
 #include <shlobj.h>
 
+#include <cstdio>
 #include <string>
 
 namespace zarvo {
@@ -64,20 +71,106 @@ std::wstring ReadText(HKEY key, const wchar_t* name) {
     return buffer;
 }
 
+// The converted picture the shell is given, and beside it what it shows: the
+// picture's own path and position, so that the wallpaper is reported as the
+// user chose it, not as the file made for the shell.
+constexpr wchar_t kShellBitmapName[] = L"Wallpaper.bmp";
+constexpr wchar_t kShownName[] = L"Wallpaper.source";
+
+// The program's data folder with a trailing backslash, or empty when it is
+// not there and not to be created.
+std::wstring DataFolder(bool create) {
+    PWSTR base = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &base))) {
+        return {};
+    }
+    std::wstring folder = std::wstring(base) + L"\\" + ToWide(keys::ProgramName);
+    CoTaskMemFree(base);
+    if (create ? !CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS
+               : GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return {};
+    }
+    return folder + L"\\";
+}
+
+// Position, a line feed, then the path; UTF-16, as the API spells paths.
+bool WriteShown(const std::wstring& file, const std::wstring& image, int position) {
+    const std::wstring text = std::to_wstring(position) + L"\n" + image;
+    return Win32FileOps::ReplaceThroughTemporary(file, [&](const std::wstring& temporary) {
+        FILE* out = _wfopen(temporary.c_str(), L"wb");
+        if (out == nullptr) {
+            return false;
+        }
+        const bool written = std::fwrite(text.data(), sizeof(wchar_t), text.size(), out) == text.size();
+        return std::fclose(out) == 0 && written;
+    });
+}
+
+bool ReadShown(const std::wstring& file, std::wstring* image, std::uint32_t* position) {
+    FILE* in = _wfopen(file.c_str(), L"rb");
+    if (in == nullptr) {
+        return false;
+    }
+    std::wstring text;
+    wchar_t buffer[512];
+    for (std::size_t got; (got = std::fread(buffer, sizeof(wchar_t), 512, in)) > 0;) {
+        text.append(buffer, got);
+    }
+    std::fclose(in);
+    const auto line = text.find(L'\n');
+    if (line == std::wstring::npos || line == 0 || line + 1 == text.size()) {
+        return false;
+    }
+    wchar_t* end = nullptr;
+    const unsigned long number = std::wcstoul(text.c_str(), &end, 10);
+    if (end != text.c_str() + line) {
+        return false;
+    }
+    *image = text.substr(line + 1);
+    *position = static_cast<std::uint32_t>(number);
+    return true;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+WallpaperScreen PrimaryScreen() {
+    return {static_cast<UINT>(GetSystemMetrics(SM_CXSCREEN)), static_cast<UINT>(GetSystemMetrics(SM_CYSCREEN)),
+            GetSysColor(COLOR_DESKTOP)};
+}
+
 bool SetThroughSystemParameters(const std::wstring& image, int position) {
-    const StyleValues& style = position >= 0 && position < 5 ? kStyles[position] : kStyles[0];
+    // This shell paints BMP files only, centred or tiled: anything else is
+    // converted, and stretch, fit and fill are composed at the screen's size
+    // and handed over centred.
+    std::wstring shown = image;
+    int style = position;
+    if (!Win32WallpaperBitmap::ShellShowsAsItIs(image, position)) {
+        const std::wstring folder = DataFolder(true);
+        if (folder.empty()) {
+            return false;
+        }
+        shown = folder + kShellBitmapName;
+        if (!Win32WallpaperBitmap::Write(image, position, PrimaryScreen(), shown) ||
+            !WriteShown(folder + kShownName, image, position)) {
+            return false;
+        }
+        style = position == position::Tile ? position::Tile : position::Center;
+    }
+    const StyleValues& values = style >= 0 && style < 5 ? kStyles[style] : kStyles[0];
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
         ERROR_SUCCESS) {
         return false;
     }
-    const bool written = WriteText(key, L"WallpaperStyle", style.wallpaperStyle) &&
-                         WriteText(key, L"TileWallpaper", style.tileWallpaper);
+    const bool written = WriteText(key, L"WallpaperStyle", values.wallpaperStyle) &&
+                         WriteText(key, L"TileWallpaper", values.tileWallpaper);
     RegCloseKey(key);
     if (!written) {
         return false;
     }
-    return SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, const_cast<wchar_t*>(image.c_str()),
+    return SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, const_cast<wchar_t*>(shown.c_str()),
                                  SPIF_UPDATEINIFILE | SPIF_SENDCHANGE) != FALSE;
 }
 
@@ -98,8 +191,13 @@ bool GetThroughSystemParameters(WString* path, std::uint32_t* style) {
             }
         }
     }
-    const std::wstring text(buffer);
-    *path = WString(text.begin(), text.end());
+    std::wstring text(buffer);
+    // Our own converted picture stands for the one the user chose.
+    const std::wstring folder = DataFolder(false);
+    if (!folder.empty() && SamePath(text, folder + kShellBitmapName)) {
+        ReadShown(folder + kShownName, &text, &position);
+    }
+    *path = FromWide(text);
     *style = position;
     return true;
 }

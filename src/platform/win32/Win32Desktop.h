@@ -6,7 +6,11 @@ namespace zarvo {
 
 // The shell's Active Desktop object; where it is not implemented (Wine), the
 // system wallpaper parameter with the style values of Control Panel\Desktop.
-// Each call opens COM for its own thread, so any thread may call.
+// That shell paints only BMP files, centred or tiled, so other pictures and
+// the other positions reach it as a BMP made for the screen, kept in the
+// program's data folder; the wallpaper is still reported as the picture and
+// position that were set. Each call opens COM for its own thread, so any
+// thread may call.
 class Win32Desktop : public Desktop {
 public:
     bool SetWallpaper(const std::filesystem::path& image, int position) override;

@@ -22,6 +22,20 @@ bool Win32FileOps::CopyToNewFile(const std::filesystem::path& source, const std:
     return CopyFileW(source.c_str(), target.c_str(), TRUE) != FALSE;
 }
 
+bool Win32FileOps::ReplaceThroughTemporary(const std::wstring& target,
+                                           const std::function<bool(const std::wstring& temporary)>& write) {
+    const std::wstring temporary =
+        target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetCurrentThreadId()) + L".tmp";
+    // Replacing the name, never writing through it, also replaces a link
+    // planted there instead of following it.
+    if (!write(temporary) ||
+        !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<FileOps> CreateFileOps() {
     return std::make_unique<Win32FileOps>();
 }

@@ -1,49 +1,307 @@
 #include "platform/win32/Win32Desktop.h"
 
 #include "common/PathText.h"
+#include "platform/win32/Win32WallpaperBitmap.h"
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <wincodec.h>
+#include <wrl/client.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <vector>
 
 namespace zarvo {
 namespace {
 
 namespace fs = std::filesystem;
+using Microsoft::WRL::ComPtr;
 
-// A 2 x 2 24-bit bitmap.
-void WriteBmp(const fs::path& file) {
-    const unsigned char bytes[] = {'B', 'M', 70,  0, 0,   0, 0, 0, 0, 0, 54,  0,   0,   0,   40,  0, 0,  0,
-                                   2,   0,   0,   0, 2,   0, 0, 0, 1, 0, 24,  0,   0,   0,   0,   0, 16, 0,
-                                   0,   0,   0,   0, 0,   0, 0, 0, 0, 0, 0,   0,   0,   0,   0,   0, 0,  0,
-                                   0,   0,   255, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 0, 0};
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kBackground = RGB(128, 128, 0);
+
+// Along its long side: a quarter green, a quarter red, then blue, so that
+// where each band lands tells how the picture was scaled and cropped.
+COLORREF Band(UINT along, UINT length) {
+    return along * 4 < length ? kGreen : along * 2 < length ? kRed : kBlue;
 }
 
-TEST(Win32Desktop, SetsABitmapAndReadsItBackWithItsPosition) {
-    const fs::path dir = fs::temp_directory_path() / ("zarvo-wall-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir);
-    const fs::path file = dir / "picture.bmp";
-    WriteBmp(file);
+class TempFolder {
+public:
+    TempFolder() : path_(fs::temp_directory_path() / ("zarvo-wall-" + std::to_string(std::random_device{}()))) {
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code error;
+        fs::remove_all(path_, error);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    fs::path operator/(const char* name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+// COM for the test's thread, and WIC to write and read pictures with.
+class Wic {
+public:
+    Wic() {
+        CoInitialize(nullptr);
+        CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory_));
+    }
+    ~Wic() {
+        factory_.Reset();
+        CoUninitialize();
+    }
+    Wic(const Wic&) = delete;
+    Wic& operator=(const Wic&) = delete;
+
+    // A picture with the bands along its long side, in the given container.
+    void Write(const fs::path& file, const GUID& container, UINT width, UINT height) {
+        const UINT stride = width * 3;
+        std::vector<BYTE> pixels(static_cast<std::size_t>(stride) * height);
+        for (UINT y = 0; y < height; ++y) {
+            for (UINT x = 0; x < width; ++x) {
+                const COLORREF color = width >= height ? Band(x, width) : Band(y, height);
+                BYTE* pixel = &pixels[y * stride + x * 3];
+                pixel[0] = GetBValue(color);
+                pixel[1] = GetGValue(color);
+                pixel[2] = GetRValue(color);
+            }
+        }
+        ComPtr<IWICStream> stream;
+        ComPtr<IWICBitmapEncoder> encoder;
+        ComPtr<IWICBitmapFrameEncode> frame;
+        ComPtr<IPropertyBag2> options;
+        WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+        ASSERT_TRUE(SUCCEEDED(factory_->CreateStream(&stream)) &&
+                    SUCCEEDED(stream->InitializeFromFilename(file.c_str(), GENERIC_WRITE)) &&
+                    SUCCEEDED(factory_->CreateEncoder(container, nullptr, &encoder)) &&
+                    SUCCEEDED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)) &&
+                    SUCCEEDED(encoder->CreateNewFrame(&frame, &options)) &&
+                    SUCCEEDED(frame->Initialize(options.Get())) && SUCCEEDED(frame->SetSize(width, height)) &&
+                    SUCCEEDED(frame->SetPixelFormat(&format)) && format == GUID_WICPixelFormat24bppBGR &&
+                    SUCCEEDED(frame->WritePixels(height, stride, static_cast<UINT>(pixels.size()), pixels.data())) &&
+                    SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit()))
+            << file;
+    }
+
+    struct Picture {
+        GUID container{};
+        UINT width = 0;
+        UINT height = 0;
+        std::vector<BYTE> pixels; // 24-bit BGR, rows of width * 3
+        COLORREF At(UINT x, UINT y) const {
+            const BYTE* pixel = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+            return RGB(pixel[2], pixel[1], pixel[0]);
+        }
+    };
+
+    Picture Read(const fs::path& file) {
+        Picture picture;
+        ComPtr<IWICBitmapDecoder> decoder;
+        ComPtr<IWICBitmapFrameDecode> frame;
+        ComPtr<IWICFormatConverter> converter;
+        if (FAILED(factory_->CreateDecoderFromFilename(file.c_str(), nullptr, GENERIC_READ,
+                                                       WICDecodeMetadataCacheOnDemand, &decoder)) ||
+            FAILED(decoder->GetContainerFormat(&picture.container)) || FAILED(decoder->GetFrame(0, &frame)) ||
+            FAILED(factory_->CreateFormatConverter(&converter)) ||
+            FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone, nullptr,
+                                         0.0, WICBitmapPaletteTypeCustom)) ||
+            FAILED(converter->GetSize(&picture.width, &picture.height))) {
+            return {};
+        }
+        picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
+        if (FAILED(converter->CopyPixels(nullptr, picture.width * 3, static_cast<UINT>(picture.pixels.size()),
+                                         picture.pixels.data()))) {
+            return {};
+        }
+        return picture;
+    }
+
+private:
+    ComPtr<IWICImagingFactory> factory_;
+};
+
+// Scaling blends colours only near the bands' edges, and the points lie far
+// from them; JPEG keeps colours close.
+bool Near(COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) < 48 && std::abs(GetGValue(a) - GetGValue(b)) < 48 &&
+           std::abs(GetBValue(a) - GetBValue(b)) < 48;
+}
+
+struct Point {
+    UINT x;
+    UINT y;
+    COLORREF color;
+};
+
+struct PlacementCase {
+    const char* name;
+    UINT width;
+    UINT height;
+    int position;
+    UINT canvasWidth;
+    UINT canvasHeight;
+    std::vector<Point> points;
+};
+
+// A 160 x 120 screen. The wide picture is 40 x 20 (bands at x 10 and 20), the
+// tall one 20 x 40.
+TEST(Win32WallpaperBitmap, PlacesThePictureAsEachPositionShowsIt) {
+    const WallpaperScreen screen{160, 120, kBackground};
+    const std::vector<PlacementCase> cases = {
+        {"center: as it is", 40, 20, 0, 40, 20, {{5, 10, kGreen}, {15, 10, kRed}, {30, 10, kBlue}}},
+        {"tile: as it is", 40, 20, 1, 40, 20, {{5, 10, kGreen}, {15, 10, kRed}, {30, 10, kBlue}}},
+        {"stretch: the whole screen, the aspect lost",
+         40,
+         20,
+         2,
+         160,
+         120,
+         {{20, 5, kGreen}, {20, 115, kGreen}, {60, 60, kRed}, {150, 115, kBlue}}},
+        {"fit, wide: bars above and below",
+         40,
+         20,
+         3,
+         160,
+         120,
+         {{20, 10, kBackground}, {20, 110, kBackground}, {20, 60, kGreen}, {60, 60, kRed}, {150, 60, kBlue}}},
+        {"fit, tall: bars left and right",
+         20,
+         40,
+         3,
+         160,
+         120,
+         {{20, 60, kBackground}, {140, 60, kBackground}, {80, 10, kGreen}, {80, 40, kRed}, {80, 100, kBlue}}},
+        {"fill, wide: the sides cropped",
+         40,
+         20,
+         4,
+         160,
+         120,
+         {{10, 5, kGreen}, {10, 115, kGreen}, {30, 60, kRed}, {150, 60, kBlue}}},
+        {"fill, tall: top and bottom cropped",
+         20,
+         40,
+         4,
+         160,
+         120,
+         {{5, 5, kRed}, {150, 30, kRed}, {5, 110, kBlue}, {150, 110, kBlue}}},
+    };
+    TempFolder folder;
+    Wic wic;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const fs::path source = folder / "source.bmp";
+        const fs::path target = folder / "target.bmp";
+        wic.Write(source, GUID_ContainerFormatBmp, test.width, test.height);
+        ASSERT_TRUE(Win32WallpaperBitmap::Write(source.wstring(), test.position, screen, target.wstring()));
+        const auto written = wic.Read(target);
+        ASSERT_EQ(written.container, GUID_ContainerFormatBmp);
+        ASSERT_EQ(written.width, test.canvasWidth);
+        ASSERT_EQ(written.height, test.canvasHeight);
+        for (const auto& point : test.points) {
+            const COLORREF seen = written.At(point.x, point.y);
+            EXPECT_TRUE(Near(seen, point.color)) << point.x << "," << point.y << ": " << std::hex << seen;
+        }
+    }
+    // Only the finished file is left: no temporary beside it.
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder / ".")) {
+        ++files;
+    }
+    EXPECT_EQ(files, 2u);
+}
+
+TEST(Win32WallpaperBitmap, APictureItCannotReadLeavesTheTargetAsItWas) {
+    TempFolder folder;
+    const fs::path broken = folder / "broken.jpg";
+    const fs::path target = folder / "target.bmp";
+    std::ofstream(broken, std::ios::binary) << "not a picture";
+    std::ofstream(target, std::ios::binary) << "before";
+    Wic wic;
+    for (int position = 0; position <= 4; ++position) {
+        EXPECT_FALSE(Win32WallpaperBitmap::Write(broken.wstring(), position, {160, 120, kBackground}, target.wstring()))
+            << position;
+    }
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "before");
+}
+
+// The file the shell was given, read back from its own setting.
+fs::path ShellFile() {
+    wchar_t buffer[MAX_PATH + 1] = {};
+    SystemParametersInfoW(SPI_GETDESKWALLPAPER, MAX_PATH, buffer, 0);
+    return buffer;
+}
+
+// A BMP and a JPEG at each position: the desktop reports the picture and the
+// position that were set; the shell gets the BMP itself where it shows it as
+// it is, and otherwise a BMP of the picture's size (center, tile) or of the
+// screen's. These tests run under Wine, whose shell object does not set
+// wallpapers, so the system parameter is the road taken.
+TEST(Win32Desktop, SetsAPictureAndReadsItBackWithItsPosition) {
+    TempFolder folder;
+    Wic wic;
+    const fs::path bmp = folder / "picture.bmp";
+    const fs::path jpeg = folder / "picture.jpg";
+    wic.Write(bmp, GUID_ContainerFormatBmp, 40, 20);
+    wic.Write(jpeg, GUID_ContainerFormatJpeg, 40, 20);
+    const UINT screenWidth = static_cast<UINT>(GetSystemMetrics(SM_CXSCREEN));
+    const UINT screenHeight = static_cast<UINT>(GetSystemMetrics(SM_CYSCREEN));
+
     Win32Desktop desktop;
     WString before;
     std::uint32_t beforeStyle = 0;
     const bool hadOne = desktop.GetWallpaper(&before, &beforeStyle);
-    for (int position = 0; position <= 4; ++position) {
-        ASSERT_TRUE(desktop.SetWallpaper(file, position)) << position;
-        WString path;
-        std::uint32_t style = 99;
-        ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
-        EXPECT_TRUE(EqualsNoCase(path, PathToText(file))) << ToUtf8(path);
-        EXPECT_EQ(style, static_cast<std::uint32_t>(position));
+    for (const fs::path& picture : {bmp, jpeg}) {
+        for (int position = 0; position <= 4; ++position) {
+            SCOPED_TRACE(picture.filename().string() + " at " + std::to_string(position));
+            ASSERT_TRUE(desktop.SetWallpaper(picture, position));
+            WString path;
+            std::uint32_t style = 99;
+            ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
+            EXPECT_TRUE(EqualsNoCase(path, PathToText(picture))) << ToUtf8(path);
+            EXPECT_EQ(style, static_cast<std::uint32_t>(position));
+
+            const fs::path shown = ShellFile();
+            const bool ownSize = position < 2;
+            EXPECT_EQ(shown == picture, picture == bmp && ownSize) << shown;
+            const auto given = wic.Read(shown);
+            EXPECT_EQ(given.container, GUID_ContainerFormatBmp);
+            EXPECT_EQ(given.width, ownSize ? 40u : screenWidth);
+            EXPECT_EQ(given.height, ownSize ? 20u : screenHeight);
+        }
     }
     if (hadOne && !before.empty()) {
         desktop.SetWallpaper(TextToPath(before), static_cast<int>(beforeStyle));
     }
-    std::error_code error;
-    fs::remove_all(dir, error);
+}
+
+TEST(Win32Desktop, APictureItCannotReadIsRefusedAndTheWallpaperStays) {
+    TempFolder folder;
+    Wic wic;
+    const fs::path good = folder / "good.jpg";
+    const fs::path broken = folder / "broken.jpg";
+    wic.Write(good, GUID_ContainerFormatJpeg, 40, 20);
+    std::ofstream(broken, std::ios::binary) << "not a picture";
+    Win32Desktop desktop;
+    ASSERT_TRUE(desktop.SetWallpaper(good, 3));
+    EXPECT_FALSE(desktop.SetWallpaper(broken, 3));
+    WString path;
+    std::uint32_t style = 99;
+    ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
+    EXPECT_TRUE(EqualsNoCase(path, PathToText(good))) << ToUtf8(path);
+    EXPECT_EQ(style, 3u);
 }
 
 } // namespace
