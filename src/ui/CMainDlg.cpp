@@ -1,5 +1,6 @@
 #include "ui/CMainDlg.h"
 
+#include "app/ExitCodes.h"
 #include "app/ProgramServices.h"
 #include "common/PathText.h"
 #include "platform/DialogHost.h"
@@ -61,6 +62,12 @@ CMainDlg::~CMainDlg() = default;
 
 void CMainDlg::MapMessages() {
     OnMessage(msg::QueryEndSession, [this](const Message&) { return EndSession(); });
+    OnMessage(msg::EndSession, [this](const Message& message) -> std::intptr_t {
+        if (message.wParam != 0) {
+            SessionOver();
+        }
+        return 0;
+    });
     OnMatch([this](const Message& message) { return trayRegistered_ && message.code == trayMessage_; },
             [this](const Message& message) { return OnTray(message); });
     OnMessage(msg::InitDialog, [this](const Message&) { return Initialise(); });
@@ -252,6 +259,17 @@ std::intptr_t CMainDlg::EndSession() {
     }
     // True lets the session end; the process ends with it.
     return 1;
+}
+
+void CMainDlg::SessionOver() {
+    // The query before has stopped the change and put the old wallpaper back
+    // if it ran. The program goes now rather than be cut off with the session,
+    // so that the window's end still runs (the copy of the old wallpaper
+    // deleted, the tray icon removed), and asks nothing: nobody is there to answer.
+    if (window() != nullptr) {
+        window()->Destroy();
+        services_.host.PostQuit(exitcode::SessionEnded);
+    }
 }
 
 void CMainDlg::OnDestroyWindow() {

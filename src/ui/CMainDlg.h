@@ -60,6 +60,7 @@ private:
     void FatalSettingsEnd();
     void Close(int id);
     std::intptr_t EndSession();
+    void SessionOver();
     void OnDestroyWindow();
     std::intptr_t OnTray(const Message& message);
     std::vector<MenuItem> TrayMenuItems() const;

@@ -9,8 +9,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QThread>
 
 namespace zarvo {
 namespace {
@@ -18,6 +20,8 @@ namespace {
 constexpr unsigned kFirstRegisteredMessage = 0xC000;
 constexpr unsigned kLButtonDoubleClick = 0x0203;
 constexpr unsigned kMButtonUp = 0x0208;
+// How soon the end of the session looks again whether the boxes it closed have returned.
+constexpr int kNestedLoopRetryMs = 20;
 
 } // namespace
 
@@ -28,9 +32,26 @@ QtDialogHost::QtDialogHost() {
     qApp->installEventFilter(&filter_);
     // Logging out: the session manager asks each program to save its state first.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [this](QSessionManager&) { EndSession(); });
+    endRetry_.setSingleShot(true);
+    endRetry_.setInterval(kNestedLoopRetryMs);
+    QObject::connect(&endRetry_, &QTimer::timeout, [this] { EndSession(); });
 }
 
 void QtDialogHost::EndSession() {
+    if (endRetry_.isActive()) {
+        return;
+    }
+    // What opened a box or menu goes on once its loop returns, and may still
+    // use the windows: they may only go after that.
+    if (CloseNestedLoops()) {
+        endRetry_.start();
+        return;
+    }
+    DeliverToWindowsWithoutOwner(Message{msg::QueryEndSession, 0, 0});
+    DeliverToWindowsWithoutOwner(Message{msg::EndSession, 1, 0});
+}
+
+void QtDialogHost::DeliverToWindowsWithoutOwner(const Message& message) {
     // Collected first: a handler may destroy its window, and the list with it.
     std::vector<QPointer<QtDialogWindow>> windows;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -41,9 +62,26 @@ void QtDialogHost::EndSession() {
     }
     for (const auto& window : windows) {
         if (!window.isNull() && !window->destroyed()) {
-            window->Deliver(Message{msg::QueryEndSession, 0, 0});
+            window->Deliver(message);
         }
     }
+}
+
+bool QtDialogHost::CloseNestedLoops() {
+    if (QThread::currentThread()->loopLevel() <= mainLoopLevel_) {
+        return false;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible()) {
+            continue;
+        }
+        if (widget->windowType() == Qt::Popup) {
+            widget->close();
+        } else if (auto* dialog = qobject_cast<QDialog*>(widget); dialog != nullptr && dialog->isModal()) {
+            dialog->reject();
+        }
+    }
+    return true;
 }
 
 QtDialogHost::~QtDialogHost() {
@@ -105,7 +143,9 @@ int QtDialogHost::RunMessageLoop() {
         quitAsked_ = false;
         return quitCode_;
     }
+    mainLoopLevel_ = QThread::currentThread()->loopLevel() + 1;
     const int code = QApplication::exec();
+    mainLoopLevel_ = 0;
     quitAsked_ = false;
     return code;
 }

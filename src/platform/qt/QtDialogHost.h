@@ -5,6 +5,7 @@
 #include "platform/qt/QtMessageFilter.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <map>
 
@@ -36,9 +37,12 @@ public:
 
     Dispatcher& dispatcher() override { return dispatcher_; }
 
-    // The desktop session is ending: every window without an owner gets
-    // msg::QueryEndSession, as Windows sends it. Called by the session manager's
-    // request to save state.
+    // The desktop session is ending, and the program with it: every window
+    // without an owner gets msg::QueryEndSession and then msg::EndSession, as
+    // Windows sends them. Boxes and menus still open are closed unanswered
+    // first, and the messages wait until their loops have returned. Called by
+    // the session manager's request to save state and for the signals that
+    // end a session; calls while one is under way add nothing.
     void EndSession();
 
     // The tray icon shown for a window, if any (for tests).
@@ -46,12 +50,16 @@ public:
 
 private:
     QtDialogWindow* Make(int templateId, DialogHandler& handler, DialogWindow* owner);
+    void DeliverToWindowsWithoutOwner(const Message& message);
+    bool CloseNestedLoops();
 
     QtDispatcher dispatcher_;
     QtMessageFilter filter_;
     std::map<WString, unsigned> registered_;
     std::map<DialogWindow*, QPointer<QSystemTrayIcon>> trays_;
     bool quitAsked_ = false;
+    QTimer endRetry_;       // an end of the session waiting for boxes to return
+    int mainLoopLevel_ = 0; // the thread's loop level inside RunMessageLoop, 0 outside
     int quitCode_ = 0;
 };
 
