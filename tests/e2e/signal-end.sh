@@ -22,7 +22,7 @@ if [ -z "${on_bus:-}" ]; then
         echo "$name: skipped: $program is not built"
         exit 0
     fi
-    if ! ldd "$program" | grep -q libQt6Widgets; then
+    if ! ldd "$program" | grep libQt6Widgets >/dev/null; then
         echo "$name: skipped: the program is still the settings report (built without Qt)"
         exit 0
     fi
@@ -42,7 +42,13 @@ if [ -z "${on_bus:-}" ]; then
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
     unset DISPLAY WAYLAND_DISPLAY XDG_SESSION_DESKTOP DESKTOP_SESSION SWAYSOCK KDE_FULL_SESSION GSETTINGS_BACKEND
     unset DBUS_SESSION_BUS_ADDRESS
-    dbus-run-session -- "$0" --on-bus "$build"
+    # root never gets a copy of the old wallpaper, so the rounds run as an ordinary user where they can.
+    as_user=()
+    if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+        chown -R 65534:65534 "$work"
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    fi
+    "${as_user[@]}" dbus-run-session -- "$0" --on-bus "$build"
     exit
 fi
 
