@@ -232,17 +232,26 @@ void CMainDlg::EnterStoppedState(bool askRestore) {
         endedJob_ = std::move(ending);
     }
     if (askRestore) {
-        applier_.RestoreOldWallpaper(oldWallpaper_, true, window());
+        AskRestore();
     }
 }
 
 void CMainDlg::Close(int id) {
     window()->Show(ShowCommand::Show);
     if (!oldWallpaper_.WallpaperRestored) {
-        applier_.RestoreOldWallpaper(oldWallpaper_, true, window());
+        AskRestore();
     }
     window()->Destroy();
     services_.host.PostQuit(id);
+}
+
+void CMainDlg::AskRestore() {
+    applier_.RestoreOldWallpaper(oldWallpaper_, true, window());
+    // The session's end closed the question unanswered: restore as the end
+    // itself does, which can no longer tell that the change ran.
+    if (!oldWallpaper_.WallpaperRestored && services_.host.SessionEnding()) {
+        applier_.RestoreOldWallpaper(oldWallpaper_, false, window());
+    }
 }
 
 std::intptr_t CMainDlg::EndSession() {

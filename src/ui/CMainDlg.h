@@ -59,6 +59,7 @@ private:
     std::intptr_t Initialise();
     void FatalSettingsEnd();
     void Close(int id);
+    void AskRestore();
     std::intptr_t EndSession();
     void SessionOver();
     void OnDestroyWindow();

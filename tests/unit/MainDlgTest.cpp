@@ -423,6 +423,7 @@ TEST_F(MainDlgTest, EndOfSessionWhileRunningRestoresWithoutAsking) {
 // state, the program goes without a question, and only a running change puts the
 // old wallpaper back.
 struct SessionEndCase {
+    const char* name;
     bool start;
     std::optional<int> answerAtStop; // stopped before the end, with this answer
     bool oldWallpaperBack;
@@ -465,9 +466,10 @@ TEST_P(SessionEndTest, TheProgramGoesWithoutAQuestion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, SessionEndTest,
-                         ::testing::Values(SessionEndCase{true, std::nullopt, true},
-                                           SessionEndCase{true, answer::No, false},
-                                           SessionEndCase{false, std::nullopt, false}));
+                         ::testing::Values(SessionEndCase{"Running", true, std::nullopt, true},
+                                           SessionEndCase{"StoppedWithNo", true, answer::No, false},
+                                           SessionEndCase{"NeverStarted", false, std::nullopt, false}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(MainDlgTest, BackgroundsListActsOnTheSelectionMarkOnly) {
     ASSERT_NE(Open(), nullptr);

@@ -41,6 +41,7 @@ void QtDialogHost::EndSession() {
     if (endRetry_.isActive()) {
         return;
     }
+    sessionEnding_ = true;
     // What opened a box or menu goes on once its loop returns, and may still
     // use the windows: they may only go after that.
     if (CloseNestedLoops()) {

@@ -44,6 +44,7 @@ public:
     // the session manager's request to save state and for the signals that
     // end a session; calls while one is under way add nothing.
     void EndSession();
+    bool SessionEnding() const override { return sessionEnding_; }
 
     // The tray icon shown for a window, if any (for tests).
     QSystemTrayIcon* TrayIconOf(DialogWindow& owner) const;
@@ -58,7 +59,8 @@ private:
     std::map<WString, unsigned> registered_;
     std::map<DialogWindow*, QPointer<QSystemTrayIcon>> trays_;
     bool quitAsked_ = false;
-    QTimer endRetry_;       // an end of the session waiting for boxes to return
+    QTimer endRetry_; // an end of the session waiting for boxes to return
+    bool sessionEnding_ = false;
     int mainLoopLevel_ = 0; // the thread's loop level inside RunMessageLoop, 0 outside
     int quitCode_ = 0;
 };
