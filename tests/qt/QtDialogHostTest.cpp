@@ -161,6 +161,24 @@ std::vector<std::pair<unsigned, std::uintptr_t>> SessionMessages(const Recording
     return found;
 }
 
+// Closes a box still open after a generous time, so that a box nobody else
+// closes fails the test rather than hang it.
+class BoxGuard {
+public:
+    BoxGuard() {
+        QTimer::singleShot(10000, &context_, [this] {
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                hadToClose = true;
+                box->done(0);
+            }
+        });
+    }
+    bool hadToClose = false;
+
+private:
+    QObject context_;
+};
+
 const std::vector<std::pair<unsigned, std::uintptr_t>> kQueryThenEnd = {{msg::QueryEndSession, 0},
                                                                         {msg::EndSession, 1}};
 
@@ -194,13 +212,7 @@ TEST_F(QtDialogHostTest, TheEndOfTheSessionClosesAnOpenBoxAndComesAfterItReturne
         }
     };
     QtUserInterface ui;
-    // A box left open fails the test rather than hang it.
-    QObject boxGuard;
-    QTimer::singleShot(10000, &boxGuard, [] {
-        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            box->done(0);
-        }
-    });
+    BoxGuard guard;
     // Once the box is up: the end, and a second one (as a second signal
     // brings) while the first waits for the box.
     QTimer whenBoxUp;
@@ -221,6 +233,24 @@ TEST_F(QtDialogHostTest, TheEndOfTheSessionClosesAnOpenBoxAndComesAfterItReturne
     QTest::qWait(100);
     EXPECT_EQ(SessionMessages(main), kQueryThenEnd);
     EXPECT_FALSE(reachedWhileBoxOpen);
+    EXPECT_FALSE(guard.hadToClose);
+}
+
+TEST_F(QtDialogHostTest, ABoxThatTheEndItselfBringsUpIsClosedUnanswered) {
+    RecordingHandler& main = NewHandler();
+    OpenShown(129, main);
+    QtUserInterface ui;
+    BoxGuard guard;
+    int answer = 0;
+    main.onMessage = [&](DialogWindow& window, const Message& message) {
+        if (message.code == msg::QueryEndSession) { // as a restore that fails says so
+            answer = ui.ShowMessage(&window, u"Fatal error file not found!", u"Zarvo Desktop", mb::IconError);
+        }
+    };
+    host.EndSession();
+    EXPECT_EQ(answer, answer::Ok);
+    EXPECT_EQ(SessionMessages(main), kQueryThenEnd);
+    EXPECT_FALSE(guard.hadToClose);
 }
 
 TEST_F(QtDialogHostTest, DialogUnitsFollowTheDialogFont) {

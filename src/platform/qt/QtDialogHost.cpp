@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QThread>
 
@@ -20,8 +21,8 @@ namespace {
 constexpr unsigned kFirstRegisteredMessage = 0xC000;
 constexpr unsigned kLButtonDoubleClick = 0x0203;
 constexpr unsigned kMButtonUp = 0x0208;
-// How soon the end of the session looks again whether the boxes it closed have returned.
-constexpr int kNestedLoopRetryMs = 20;
+// How often the end of the session looks for boxes to close and whether their loops have returned.
+constexpr int kEndStepMs = 20;
 
 } // namespace
 
@@ -32,22 +33,28 @@ QtDialogHost::QtDialogHost() {
     qApp->installEventFilter(&filter_);
     // Logging out: the session manager asks each program to save its state first.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [this](QSessionManager&) { EndSession(); });
-    endRetry_.setSingleShot(true);
-    endRetry_.setInterval(kNestedLoopRetryMs);
-    QObject::connect(&endRetry_, &QTimer::timeout, [this] { EndSession(); });
+    endSteps_.setInterval(kEndStepMs);
+    QObject::connect(&endSteps_, &QTimer::timeout, [this] { EndStep(); });
 }
 
 void QtDialogHost::EndSession() {
-    if (endRetry_.isActive()) {
+    if (sessionEnding_) {
         return;
     }
     sessionEnding_ = true;
+    endSteps_.start();
+    EndStep();
+}
+
+void QtDialogHost::EndStep() {
     // What opened a box or menu goes on once its loop returns, and may still
-    // use the windows: they may only go after that.
-    if (CloseNestedLoops()) {
-        endRetry_.start();
+    // use the windows: they may only go after that. Nobody is there to answer
+    // now, so a box that the end itself brings up (a restore that fails) is
+    // closed as well, on a later step.
+    if (CloseNestedLoops() || endDelivered_) {
         return;
     }
+    endDelivered_ = true;
     DeliverToWindowsWithoutOwner(Message{msg::QueryEndSession, 0, 0});
     DeliverToWindowsWithoutOwner(Message{msg::EndSession, 1, 0});
 }
@@ -79,6 +86,9 @@ bool QtDialogHost::CloseNestedLoops() {
         if (widget->windowType() == Qt::Popup) {
             widget->close();
         } else if (auto* dialog = qobject_cast<QDialog*>(widget); dialog != nullptr && dialog->isModal()) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                qWarning("Closed unanswered at the end of the session: %s", qPrintable(box->text()));
+            }
             dialog->reject();
         }
     }

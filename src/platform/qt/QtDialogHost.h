@@ -39,10 +39,10 @@ public:
 
     // The desktop session is ending, and the program with it: every window
     // without an owner gets msg::QueryEndSession and then msg::EndSession, as
-    // Windows sends them. Boxes and menus still open are closed unanswered
-    // first, and the messages wait until their loops have returned. Called by
-    // the session manager's request to save state and for the signals that
-    // end a session; calls while one is under way add nothing.
+    // Windows sends them. Boxes and menus are closed unanswered from now on,
+    // and the messages wait until the loops of those open now have returned.
+    // Called by the session manager's request to save state and for the
+    // signals that end a session; later calls add nothing.
     void EndSession();
     bool SessionEnding() const override { return sessionEnding_; }
 
@@ -52,6 +52,7 @@ public:
 private:
     QtDialogWindow* Make(int templateId, DialogHandler& handler, DialogWindow* owner);
     void DeliverToWindowsWithoutOwner(const Message& message);
+    void EndStep();
     bool CloseNestedLoops();
 
     QtDispatcher dispatcher_;
@@ -59,8 +60,9 @@ private:
     std::map<WString, unsigned> registered_;
     std::map<DialogWindow*, QPointer<QSystemTrayIcon>> trays_;
     bool quitAsked_ = false;
-    QTimer endRetry_; // an end of the session waiting for boxes to return
+    QTimer endSteps_;
     bool sessionEnding_ = false;
+    bool endDelivered_ = false;
     int mainLoopLevel_ = 0; // the thread's loop level inside RunMessageLoop, 0 outside
     int quitCode_ = 0;
 };
