@@ -47,6 +47,10 @@ if [ -z "${on_bus:-}" ]; then
     if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
         chown -R 65534:65534 "$work"
         as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        if ! "${as_user[@]}" test -x "$program" -a -w "$work" -a -r "$0"; then
+            echo "$name: the rounds run as root (the folders are closed to an ordinary user): no copy to check"
+            as_user=()
+        fi
     fi
     "${as_user[@]}" dbus-run-session -- "$0" --on-bus "$build"
     exit
