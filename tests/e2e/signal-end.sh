@@ -45,9 +45,10 @@ if [ -z "${on_bus:-}" ]; then
     # root never gets a copy of the old wallpaper, so the rounds run as an ordinary user where they can.
     as_user=()
     if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
-        chown -R 65534:65534 "$work"
         as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-        if ! "${as_user[@]}" test -x "$program" -a -w "$work" -a -r "$0"; then
+        if "${as_user[@]}" test -x "$program" -a -x "$(dirname "$work")" -a -r "$0"; then
+            chown -R 65534:65534 "$work"
+        else
             echo "$name: the rounds run as root (the folders are closed to an ordinary user): no copy to check"
             as_user=()
         fi
