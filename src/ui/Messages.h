@@ -70,7 +70,11 @@ inline std::uintptr_t MakeCommand(int id, int notification) {
     return (static_cast<std::uintptr_t>(static_cast<std::uint16_t>(notification)) << 16) |
            static_cast<std::uint16_t>(id);
 }
-inline int CommandId(const Message& message) { return static_cast<int>(message.wParam & 0xFFFF); }
-inline int CommandCode(const Message& message) { return static_cast<int>((message.wParam >> 16) & 0xFFFF); }
+inline int CommandId(const Message& message) {
+    return static_cast<int>(message.wParam & 0xFFFF);
+}
+inline int CommandCode(const Message& message) {
+    return static_cast<int>((message.wParam >> 16) & 0xFFFF);
+}
 
 } // namespace zarvo
