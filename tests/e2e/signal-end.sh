@@ -103,7 +103,7 @@ wait_for() { # seconds, command...
     done
     return 1
 }
-changer_picture_up() { gsettings get $schema picture-uri | grep -q "file://$work/pictures/"; }
+changer_picture_up() { gsettings get $schema picture-uri | grep "file://$work/pictures/" >/dev/null; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 failures=0
