@@ -8,5 +8,8 @@ constexpr int SettingsUnwritable = 0;
 constexpr int ClosedByOk = 1;
 constexpr int ClosedByCancel = 2;
 constexpr int SettingsCleared = 2;
+// The session ended under the running program (on Linux also SIGTERM, SIGHUP
+// or SIGINT): the code of a close by Esc, which asks nothing either.
+constexpr int SessionEnded = 2;
 
 } // namespace zarvo::exitcode

@@ -68,6 +68,11 @@ public:
     virtual ScreenPoint CursorPos() = 0;
 
     virtual Dispatcher& dispatcher() = 0;
+
+    // True once the session has begun to end under the program; a host that
+    // closes open boxes unanswered to get there tells it so (the others
+    // answer false).
+    virtual bool SessionEnding() const { return false; }
 };
 
 } // namespace zarvo

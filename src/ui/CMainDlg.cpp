@@ -1,5 +1,6 @@
 #include "ui/CMainDlg.h"
 
+#include "app/ExitCodes.h"
 #include "app/ProgramServices.h"
 #include "common/PathText.h"
 #include "platform/DialogHost.h"
@@ -61,6 +62,12 @@ CMainDlg::~CMainDlg() = default;
 
 void CMainDlg::MapMessages() {
     OnMessage(msg::QueryEndSession, [this](const Message&) { return EndSession(); });
+    OnMessage(msg::EndSession, [this](const Message& message) -> std::intptr_t {
+        if (message.wParam != 0) {
+            SessionOver();
+        }
+        return 0;
+    });
     OnMatch([this](const Message& message) { return trayRegistered_ && message.code == trayMessage_; },
             [this](const Message& message) { return OnTray(message); });
     OnMessage(msg::InitDialog, [this](const Message&) { return Initialise(); });
@@ -225,17 +232,26 @@ void CMainDlg::EnterStoppedState(bool askRestore) {
         endedJob_ = std::move(ending);
     }
     if (askRestore) {
-        applier_.RestoreOldWallpaper(oldWallpaper_, true, window());
+        AskRestore();
     }
 }
 
 void CMainDlg::Close(int id) {
     window()->Show(ShowCommand::Show);
     if (!oldWallpaper_.WallpaperRestored) {
-        applier_.RestoreOldWallpaper(oldWallpaper_, true, window());
+        AskRestore();
     }
     window()->Destroy();
     services_.host.PostQuit(id);
+}
+
+void CMainDlg::AskRestore() {
+    applier_.RestoreOldWallpaper(oldWallpaper_, true, window());
+    // The session's end closed the question unanswered: restore as the end
+    // itself does, which can no longer tell that the change ran.
+    if (!oldWallpaper_.WallpaperRestored && services_.host.SessionEnding()) {
+        applier_.RestoreOldWallpaper(oldWallpaper_, false, window());
+    }
 }
 
 std::intptr_t CMainDlg::EndSession() {
@@ -252,6 +268,17 @@ std::intptr_t CMainDlg::EndSession() {
     }
     // True lets the session end; the process ends with it.
     return 1;
+}
+
+void CMainDlg::SessionOver() {
+    // The query before has stopped the change and put the old wallpaper back
+    // if it ran. The program goes now rather than be cut off with the session,
+    // so that the window's end still runs (the copy of the old wallpaper
+    // deleted, the tray icon removed), and asks nothing: nobody is there to answer.
+    if (window() != nullptr) {
+        window()->Destroy();
+        services_.host.PostQuit(exitcode::SessionEnded);
+    }
 }
 
 void CMainDlg::OnDestroyWindow() {

@@ -59,7 +59,9 @@ private:
     std::intptr_t Initialise();
     void FatalSettingsEnd();
     void Close(int id);
+    void AskRestore();
     std::intptr_t EndSession();
+    void SessionOver();
     void OnDestroyWindow();
     std::intptr_t OnTray(const Message& message);
     std::vector<MenuItem> TrayMenuItems() const;

@@ -11,6 +11,8 @@ namespace msg {
 constexpr unsigned Destroy = 0x0002;
 constexpr unsigned Paint = 0x000F;
 constexpr unsigned QueryEndSession = 0x0011;
+// After the query: wParam nonzero when the session really ends now.
+constexpr unsigned EndSession = 0x0016;
 constexpr unsigned Notify = 0x004E;
 constexpr unsigned KeyDown = 0x0100;
 constexpr unsigned Char = 0x0102;
@@ -68,7 +70,11 @@ inline std::uintptr_t MakeCommand(int id, int notification) {
     return (static_cast<std::uintptr_t>(static_cast<std::uint16_t>(notification)) << 16) |
            static_cast<std::uint16_t>(id);
 }
-inline int CommandId(const Message& message) { return static_cast<int>(message.wParam & 0xFFFF); }
-inline int CommandCode(const Message& message) { return static_cast<int>((message.wParam >> 16) & 0xFFFF); }
+inline int CommandId(const Message& message) {
+    return static_cast<int>(message.wParam & 0xFFFF);
+}
+inline int CommandCode(const Message& message) {
+    return static_cast<int>((message.wParam >> 16) & 0xFFFF);
+}
 
 } // namespace zarvo

@@ -12,7 +12,7 @@ if [ ! -x "$program" ]; then
     echo "xvfb-program: skipped: $program is not built"
     exit 0
 fi
-if ! ldd "$program" | grep -q libQt6Widgets; then
+if ! ldd "$program" | grep libQt6Widgets >/dev/null; then
     echo "xvfb-program: skipped: the program is still the settings report (built without Qt)"
     exit 0
 fi
@@ -132,6 +132,17 @@ if ! wait_for 20 window_shown; then
 fi
 kill -0 "$first" || { echo "xvfb-program: the first instance is gone" >&2; exit 1; }
 
+# SIGTERM is the end of the session: the program goes by itself, with 2, even
+# though its restore finds nothing to put back on this display and says so.
 kill "$first"
 wait_for 10 bash -c "! kill -0 $first 2>/dev/null" || { echo "xvfb-program: the first did not end" >&2; exit 1; }
+set +e
+wait "$first"
+ended=$?
+set -e
+if [ "$ended" -ne 2 ]; then
+    echo "xvfb-program: the first ended with $ended, not 2" >&2
+    cat "$work/first.log" >&2
+    exit 1
+fi
 echo "xvfb-program: passed"

@@ -9,6 +9,7 @@
 #include "platform/InstanceGuard.h"
 #include "platform/qt/QtDialogHost.h"
 #include "platform/qt/QtDialogWindow.h"
+#include "platform/qt/QtUserInterface.h"
 #include "qt/QtWait.h"
 #include "settings/SettingsKeys.h"
 #include "ui/CMainDlg.h"
@@ -19,8 +20,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -49,8 +52,8 @@ protected:
         ScanJob::WaitForEndedJobs();
     }
 
-    void Open() {
-        dialog = std::make_unique<CMainDlg>(services);
+    void Open(ProgramServices* with = nullptr) {
+        dialog = std::make_unique<CMainDlg>(with != nullptr ? *with : services);
         window = dynamic_cast<QtDialogWindow*>(host.CreateModeless(CMainDlg::TemplateId, *dialog, nullptr));
         ASSERT_FALSE(window.isNull());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
@@ -153,6 +156,61 @@ TEST_F(ProgramOnQtHostTest, AddStartNextPauseStopAndClearEndToEnd) {
     EXPECT_TRUE(window.isNull());
     EXPECT_FALSE(registry.HasKey(keys::Settings));
 }
+
+// Real message boxes: the restore question of Stop or of the close stands on
+// screen when the session ends (as a signal ends it), in the program's loop.
+class SessionEndOnQtHostTest : public ProgramOnQtHostTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void StoreSettingsWithFolder(WStringView folder) {
+        for (const char16_t* name : {keys::SubDir, keys::Sort, keys::Hours}) {
+            registry.SetDword(keys::Settings, name, 0);
+        }
+        registry.SetDword(keys::Settings, keys::Loading, 0);
+        registry.SetDword(keys::Settings, keys::Position, 2);
+        registry.SetDword(keys::Settings, keys::Minutes, 3);
+        registry.SetDword(keys::Dirs, keys::Count, 1);
+        registry.SetString(keys::Dirs, u"0", folder);
+    }
+
+    QtUserInterface boxes;
+    ProgramServices withBoxes{
+        registry.registry(), *rig.system, guard, rig.desktop, *rig.files, *reader, boxes, host, rig.clock};
+};
+
+TEST_P(SessionEndOnQtHostTest, AnOpenRestoreQuestionGoesAndTheOldWallpaperComesBack) {
+    const bool byClose = GetParam();
+    const WString old = rig.MakeImages("old", {"old.bmp"})[0];
+    rig.desktop.SetWallpaper(TextToPath(old), 2);
+    rig.MakeImages("pictures", {"a.bmp", "b.bmp"});
+    StoreSettingsWithFolder(rig.Folder("pictures"));
+    Open(&withBoxes);
+    Click(1109); // Start
+    ASSERT_TRUE(ServeUntil([&] { return rig.desktop.ChangeCount() == 2; }));
+
+    QTimer whenAsked;
+    QObject::connect(&whenAsked, &QTimer::timeout, [&] {
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr) {
+            whenAsked.stop();
+            host.EndSession();
+        }
+    });
+    whenAsked.start(10);
+    QTimer::singleShot(0, window.data(), [&] {
+        if (byClose) {
+            QTest::keyClick(window.data(), Qt::Key_Escape);
+        } else {
+            Click(1109); // Stop
+        }
+    });
+    EXPECT_EQ(host.RunMessageLoop(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    ASSERT_GE(rig.desktop.ChangeCount(), 3u);
+    EXPECT_EQ(PathToText(rig.desktop.Changes().back().image), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(StopOrClose, SessionEndOnQtHostTest, ::testing::Bool(),
+                         [](const auto& tested) { return std::string(tested.param ? "Close" : "Stop"); });
 
 } // namespace
 } // namespace zarvo::test

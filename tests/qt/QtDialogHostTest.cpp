@@ -3,6 +3,7 @@
 #include "platform/qt/QtDialogWindow.h"
 #include "platform/qt/QtImages.h"
 #include "platform/qt/QtUpDown.h"
+#include "platform/qt/QtUserInterface.h"
 #include "qt/QtWait.h"
 #include "qt/RecordingHandler.h"
 #include "ui/DialogTemplate.h"
@@ -10,12 +11,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
@@ -29,6 +32,8 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace zarvo {
 namespace {
@@ -145,22 +150,107 @@ TEST_F(QtDialogHostTest, EveryTemplateBuildsEachControlAtItsIdPlaceAndKind) {
     }
 }
 
+// What the end-of-session messages brought to a window, in order.
+std::vector<std::pair<unsigned, std::uintptr_t>> SessionMessages(const RecordingHandler& handler) {
+    std::vector<std::pair<unsigned, std::uintptr_t>> found;
+    for (const auto& seen : handler.seen) {
+        if (seen.code == msg::QueryEndSession || seen.code == msg::EndSession) {
+            found.emplace_back(seen.code, seen.wParam);
+        }
+    }
+    return found;
+}
+
+// Closes a box still open after a generous time, so that a box nobody else
+// closes fails the test rather than hang it.
+class BoxGuard {
+public:
+    BoxGuard() {
+        QTimer::singleShot(10000, &context_, [this] {
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                hadToClose = true;
+                box->done(0);
+            }
+        });
+    }
+    bool hadToClose = false;
+
+private:
+    QObject context_;
+};
+
+const std::vector<std::pair<unsigned, std::uintptr_t>> kQueryThenEnd = {{msg::QueryEndSession, 0},
+                                                                        {msg::EndSession, 1}};
+
 TEST_F(QtDialogHostTest, TheEndOfTheSessionReachesTheWindowsWithoutOwner) {
     RecordingHandler& main = NewHandler();
     RecordingHandler& owned = NewHandler();
+    RecordingHandler& goesAtTheQuery = NewHandler();
     QtDialogWindow* mainWindow = Open(129, main);
     ASSERT_NE(mainWindow, nullptr);
     ASSERT_NE(host.CreateModeless(202, owned, mainWindow), nullptr);
-    main.onMessage = [](DialogWindow& window, const Message& message) {
+    ASSERT_NE(Open(129, goesAtTheQuery), nullptr);
+    goesAtTheQuery.onMessage = [](DialogWindow& window, const Message& message) {
         if (message.code == msg::QueryEndSession) {
             window.Destroy(); // as the main dialog does while the change runs
         }
     };
     host.EndSession();
-    const auto mainCodes = main.Codes();
-    EXPECT_EQ(std::count(mainCodes.begin(), mainCodes.end(), msg::QueryEndSession), 1);
-    const auto ownedCodes = owned.Codes();
-    EXPECT_EQ(std::count(ownedCodes.begin(), ownedCodes.end(), msg::QueryEndSession), 0);
+    EXPECT_EQ(SessionMessages(main), kQueryThenEnd);
+    EXPECT_TRUE(SessionMessages(owned).empty());
+    EXPECT_EQ(SessionMessages(goesAtTheQuery), (decltype(kQueryThenEnd){{msg::QueryEndSession, 0}}));
+}
+
+TEST_F(QtDialogHostTest, TheEndOfTheSessionClosesAnOpenBoxAndComesAfterItReturned) {
+    RecordingHandler& main = NewHandler();
+    QtDialogWindow* mainWindow = OpenShown(129, main);
+    bool boxOpen = false;
+    bool reachedWhileBoxOpen = false;
+    main.onMessage = [&](DialogWindow&, const Message& message) {
+        if (message.code == msg::QueryEndSession || message.code == msg::EndSession) {
+            reachedWhileBoxOpen = reachedWhileBoxOpen || boxOpen;
+        }
+    };
+    QtUserInterface ui;
+    BoxGuard guard;
+    // Once the box is up: the end, and a second one (as a second signal
+    // brings) while the first waits for the box.
+    QTimer whenBoxUp;
+    QObject::connect(&whenBoxUp, &QTimer::timeout, [&] {
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr) {
+            whenBoxUp.stop();
+            host.EndSession();
+            host.EndSession();
+        }
+    });
+    whenBoxUp.start(10);
+    boxOpen = true;
+    const int answer = ui.ShowMessage(mainWindow, u"Do you want to restore your old wallpaper's settings.",
+                                      u"Zarvo Desktop", mb::YesNo | mb::IconQuestion);
+    boxOpen = false;
+    EXPECT_NE(answer, answer::Yes);
+    ASSERT_TRUE(ServeUntil([&] { return SessionMessages(main).size() >= 2; }));
+    QTest::qWait(100);
+    EXPECT_EQ(SessionMessages(main), kQueryThenEnd);
+    EXPECT_FALSE(reachedWhileBoxOpen);
+    EXPECT_FALSE(guard.hadToClose);
+}
+
+TEST_F(QtDialogHostTest, ABoxThatTheEndItselfBringsUpIsClosedUnanswered) {
+    RecordingHandler& main = NewHandler();
+    OpenShown(129, main);
+    QtUserInterface ui;
+    BoxGuard guard;
+    int answer = 0;
+    main.onMessage = [&](DialogWindow& window, const Message& message) {
+        if (message.code == msg::QueryEndSession) { // as a restore that fails says so
+            answer = ui.ShowMessage(&window, u"Fatal error file not found!", u"Zarvo Desktop", mb::IconError);
+        }
+    };
+    host.EndSession();
+    EXPECT_EQ(answer, answer::Ok);
+    EXPECT_EQ(SessionMessages(main), kQueryThenEnd);
+    EXPECT_FALSE(guard.hadToClose);
 }
 
 TEST_F(QtDialogHostTest, DialogUnitsFollowTheDialogFont) {

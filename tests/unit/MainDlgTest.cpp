@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -417,6 +418,58 @@ TEST_F(MainDlgTest, EndOfSessionWhileRunningRestoresWithoutAsking) {
     EXPECT_FALSE(host.IsAlive(window));
     EXPECT_TRUE(host.quitCodes().empty());
 }
+
+// The session really ends (on Linux also SIGTERM, SIGHUP, SIGINT): whatever the
+// state, the program goes without a question, and only a running change puts the
+// old wallpaper back.
+struct SessionEndCase {
+    const char* name;
+    bool start;
+    std::optional<int> answerAtStop; // stopped before the end, with this answer
+    bool oldWallpaperBack;
+};
+
+class SessionEndTest : public MainDlgTest, public ::testing::WithParamInterface<SessionEndCase> {};
+
+TEST_P(SessionEndTest, TheProgramGoesWithoutAQuestion) {
+    const WString old = rig.MakeImages("old", {"old.bmp"})[0];
+    rig.desktop.SetWallpaper(TextToPath(old), 2);
+    ASSERT_NE(Open(), nullptr);
+    UseImages();
+    if (GetParam().start) {
+        StartAndWaitForFirstImage();
+    }
+    if (GetParam().answerAtStop) {
+        rig.ui.QueueAnswer(*GetParam().answerAtStop);
+        host.Click(*window, 1109);
+    }
+    rig.ui.ClearRecords();
+    const std::size_t changesBefore = rig.desktop.ChangeCount();
+
+    host.Send(*window, {msg::QueryEndSession, 0, 0});
+    host.Send(*window, {msg::EndSession, 0, 0}); // another program kept the session going
+    EXPECT_TRUE(host.IsAlive(window));
+    EXPECT_TRUE(host.quitCodes().empty());
+    host.Send(*window, {msg::EndSession, 1, 0});
+    EXPECT_FALSE(host.IsAlive(window));
+    EXPECT_EQ(host.quitCodes(), std::vector<int>{2});
+    EXPECT_EQ(host.trayIcons(), 0u);
+    EXPECT_TRUE(rig.ui.Boxes().empty());
+    host.RunPending();
+    EXPECT_EQ(host.quitCodes().size(), 1u);
+    if (GetParam().oldWallpaperBack) {
+        ASSERT_GT(rig.desktop.ChangeCount(), changesBefore);
+        EXPECT_EQ(PathToText(rig.desktop.Changes().back().image), old);
+    } else {
+        EXPECT_EQ(rig.desktop.ChangeCount(), changesBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, SessionEndTest,
+                         ::testing::Values(SessionEndCase{"Running", true, std::nullopt, true},
+                                           SessionEndCase{"StoppedWithNo", true, answer::No, false},
+                                           SessionEndCase{"NeverStarted", false, std::nullopt, false}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(MainDlgTest, BackgroundsListActsOnTheSelectionMarkOnly) {
     ASSERT_NE(Open(), nullptr);

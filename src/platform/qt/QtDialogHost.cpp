@@ -9,8 +9,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <QThread>
 
 namespace zarvo {
 namespace {
@@ -18,6 +21,8 @@ namespace {
 constexpr unsigned kFirstRegisteredMessage = 0xC000;
 constexpr unsigned kLButtonDoubleClick = 0x0203;
 constexpr unsigned kMButtonUp = 0x0208;
+// How often the end of the session looks for boxes to close and whether their loops have returned.
+constexpr int kEndStepMs = 20;
 
 } // namespace
 
@@ -28,9 +33,33 @@ QtDialogHost::QtDialogHost() {
     qApp->installEventFilter(&filter_);
     // Logging out: the session manager asks each program to save its state first.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [this](QSessionManager&) { EndSession(); });
+    endSteps_.setInterval(kEndStepMs);
+    QObject::connect(&endSteps_, &QTimer::timeout, [this] { EndStep(); });
 }
 
 void QtDialogHost::EndSession() {
+    if (sessionEnding_) {
+        return;
+    }
+    sessionEnding_ = true;
+    endSteps_.start();
+    EndStep();
+}
+
+void QtDialogHost::EndStep() {
+    // What opened a box or menu goes on once its loop returns, and may still
+    // use the windows: they may only go after that. Nobody is there to answer
+    // now, so a box that the end itself brings up (a restore that fails) is
+    // closed as well, on a later step.
+    if (CloseNestedLoops() || endDelivered_) {
+        return;
+    }
+    endDelivered_ = true;
+    DeliverToWindowsWithoutOwner(Message{msg::QueryEndSession, 0, 0});
+    DeliverToWindowsWithoutOwner(Message{msg::EndSession, 1, 0});
+}
+
+void QtDialogHost::DeliverToWindowsWithoutOwner(const Message& message) {
     // Collected first: a handler may destroy its window, and the list with it.
     std::vector<QPointer<QtDialogWindow>> windows;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -41,9 +70,29 @@ void QtDialogHost::EndSession() {
     }
     for (const auto& window : windows) {
         if (!window.isNull() && !window->destroyed()) {
-            window->Deliver(Message{msg::QueryEndSession, 0, 0});
+            window->Deliver(message);
         }
     }
+}
+
+bool QtDialogHost::CloseNestedLoops() {
+    if (QThread::currentThread()->loopLevel() <= mainLoopLevel_) {
+        return false;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible()) {
+            continue;
+        }
+        if (widget->windowType() == Qt::Popup) {
+            widget->close();
+        } else if (auto* dialog = qobject_cast<QDialog*>(widget); dialog != nullptr && dialog->isModal()) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                qWarning("Closed unanswered at the end of the session: %s", qPrintable(box->text()));
+            }
+            dialog->reject();
+        }
+    }
+    return true;
 }
 
 QtDialogHost::~QtDialogHost() {
@@ -105,7 +154,9 @@ int QtDialogHost::RunMessageLoop() {
         quitAsked_ = false;
         return quitCode_;
     }
+    mainLoopLevel_ = QThread::currentThread()->loopLevel() + 1;
     const int code = QApplication::exec();
+    mainLoopLevel_ = 0;
     quitAsked_ = false;
     return code;
 }

@@ -5,6 +5,7 @@
 #include "platform/qt/QtMessageFilter.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <map>
 
@@ -36,22 +37,33 @@ public:
 
     Dispatcher& dispatcher() override { return dispatcher_; }
 
-    // The desktop session is ending: every window without an owner gets
-    // msg::QueryEndSession, as Windows sends it. Called by the session manager's
-    // request to save state.
+    // The desktop session is ending, and the program with it: every window
+    // without an owner gets msg::QueryEndSession and then msg::EndSession, as
+    // Windows sends them. Boxes and menus are closed unanswered from now on,
+    // and the messages wait until the loops of those open now have returned.
+    // Called by the session manager's request to save state and for the
+    // signals that end a session; later calls add nothing.
     void EndSession();
+    bool SessionEnding() const override { return sessionEnding_; }
 
     // The tray icon shown for a window, if any (for tests).
     QSystemTrayIcon* TrayIconOf(DialogWindow& owner) const;
 
 private:
     QtDialogWindow* Make(int templateId, DialogHandler& handler, DialogWindow* owner);
+    void DeliverToWindowsWithoutOwner(const Message& message);
+    void EndStep();
+    bool CloseNestedLoops();
 
     QtDispatcher dispatcher_;
     QtMessageFilter filter_;
     std::map<WString, unsigned> registered_;
     std::map<DialogWindow*, QPointer<QSystemTrayIcon>> trays_;
     bool quitAsked_ = false;
+    QTimer endSteps_;
+    bool sessionEnding_ = false;
+    bool endDelivered_ = false;
+    int mainLoopLevel_ = 0; // the thread's loop level inside RunMessageLoop, 0 outside
     int quitCode_ = 0;
 };
 

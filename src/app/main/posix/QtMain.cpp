@@ -9,16 +9,22 @@
 #include "platform/DirectoryReader.h"
 #include "platform/FileOps.h"
 #include "platform/PlatformFactory.h"
+#include "platform/posix/SignalPipe.h"
 #include "platform/qt/QtDialogHost.h"
 #include "platform/qt/QtUserInterface.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
     using namespace zarvo;
+    // How sessions, `kill`, `systemctl --user stop` and Ctrl+C end a program:
+    // for us each is the end of the session.
+    SignalPipe endSignals({SIGTERM, SIGHUP, SIGINT});
     // Qt takes its own options (-platform, -display, ...) out of the arguments.
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarvo Desktop"));
@@ -37,6 +43,14 @@ int main(int argc, char** argv) {
     const auto reader = CreateDirectoryReader();
     QtUserInterface ui;
     QtDialogHost host;
+    std::unique_ptr<QSocketNotifier> endNotifier;
+    if (endSignals.fd() >= 0) {
+        endNotifier = std::make_unique<QSocketNotifier>(endSignals.fd(), QSocketNotifier::Read);
+        QObject::connect(endNotifier.get(), &QSocketNotifier::activated, [&endSignals, &host] {
+            endSignals.Take();
+            host.EndSession();
+        });
+    }
     ProgramServices services{*registry, *system, *guard, *desktop, *files, *reader, ui, host, SystemClock()};
     return RunProgram(services, CommandLineFromArguments(arguments));
 }

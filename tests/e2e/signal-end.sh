@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# SIGTERM, SIGHUP and SIGINT end the running Linux program as the end of the
+# session does: the change stops, the user's wallpaper comes back without a
+# question, the program exits with the code of a close without a question, the
+# settings file is left as it was and no copy of the old wallpaper stays behind.
+# The GNOME back end against real dconf on a private D-Bus session; Qt offscreen,
+# where a message box could never be answered, so one would fail the round.
+#   tests/e2e/signal-end.sh LINUX_BUILD_DIR
+# Skips (exit 0) while the program is not the Qt desktop program.
+set -euo pipefail
+
+if [ "${1:-}" = "--on-bus" ]; then
+    on_bus=1
+    shift
+fi
+build=$(cd "${1:?usage: $0 LINUX_BUILD_DIR}" && pwd)
+program="$build/src/app/main/zarvo-desktop"
+name=signal-end
+
+if [ -z "${on_bus:-}" ]; then
+    if [ ! -x "$program" ]; then
+        echo "$name: skipped: $program is not built"
+        exit 0
+    fi
+    if ! ldd "$program" | grep libQt6Widgets >/dev/null; then
+        echo "$name: skipped: the program is still the settings report (built without Qt)"
+        exit 0
+    fi
+    for tool in dbus-run-session gsettings convert /usr/libexec/dconf-service; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "$name: missing $tool (scripts/bootstrap installs it)" >&2
+            exit 1
+        fi
+    done
+    work=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-signal-end.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    # Nothing of the user's own session is touched: a home, a runtime folder and a bus of the test's own.
+    export HOME="$work/home"
+    export XDG_CONFIG_HOME="$HOME/.config"
+    export XDG_RUNTIME_DIR="$work/run"
+    export ZARVO_E2E_WORK="$work"
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+    unset DISPLAY WAYLAND_DISPLAY XDG_SESSION_DESKTOP DESKTOP_SESSION SWAYSOCK KDE_FULL_SESSION GSETTINGS_BACKEND
+    unset DBUS_SESSION_BUS_ADDRESS
+    # root never gets a copy of the old wallpaper, so the rounds run as an ordinary user where they can.
+    as_user=()
+    if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        if "${as_user[@]}" test -x "$program" -a -x "$(dirname "$work")" -a -r "$0"; then
+            chown -R 65534:65534 "$work"
+        else
+            echo "$name: the rounds run as root (the folders are closed to an ordinary user): no copy to check"
+            as_user=()
+        fi
+    fi
+    "${as_user[@]}" dbus-run-session -- "$0" --on-bus "$build"
+    exit
+fi
+
+work=$ZARVO_E2E_WORK
+export XDG_CURRENT_DESKTOP=GNOME
+export QT_QPA_PLATFORM=offscreen
+schema=org.gnome.desktop.background
+
+mkdir -p "$work/pictures" "$work/mine" "$XDG_CONFIG_HOME/zarvo-desktop"
+convert -size 64x48 xc:'#ff0000' -type TrueColor "BMP3:$work/pictures/a-red.bmp"
+convert -size 64x48 xc:'#0000ff' -type TrueColor "BMP3:$work/pictures/b-blue.bmp"
+convert -size 64x48 xc:'#00ff00' -type TrueColor "BMP3:$work/mine/my wallpaper.bmp"
+cat >"$XDG_CONFIG_HOME/zarvo-desktop/registry.reg" <<REG
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\\Software\\Zarvo Desktop]
+"SubDir"=dword:00000000
+"Loading"=dword:00000001
+"Sort"=dword:00000000
+"Position"=dword:00000002
+"Minutes"=dword:00000000
+"Hours"=dword:00000000
+"Version"=dword:00012300
+
+[HKEY_CURRENT_USER\\Software\\Zarvo Desktop\\Dirs]
+"Count"=dword:00000001
+"0"="$work/pictures"
+REG
+chmod 600 "$XDG_CONFIG_HOME/zarvo-desktop/registry.reg"
+
+# The user's wallpaper, set the way the desktop's own settings panel sets it.
+gsettings set $schema picture-uri "'file://$work/mine/my%20wallpaper.bmp'"
+gsettings set $schema picture-options "'zoom'"
+mine_uri=$(gsettings get $schema picture-uri)
+mine_options=$(gsettings get $schema picture-options)
+if [ "$mine_uri" != "'file://$work/mine/my%20wallpaper.bmp'" ]; then
+    echo "$name: dconf did not keep the picture ($mine_uri): is dconf-gsettings-backend installed?" >&2
+    exit 1
+fi
+
+wait_for() { # seconds, command...
+    local limit=$1
+    shift
+    for _ in $(seq $((limit * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+changer_picture_up() { gsettings get $schema picture-uri | grep "file://$work/pictures/" >/dev/null; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+failures=0
+fail() {
+    echo "$name: $*" >&2
+    failures=$((failures + 1))
+}
+
+# One round per signal; SIGINT comes twice, the second while the first is being handled.
+for signal in TERM HUP INT; do
+    log="$work/$signal.log"
+    # A shell starts background jobs with SIGINT ignored; the session's programs get it as it comes.
+    env --default-signal=INT,HUP,TERM "$program" /s >"$log" 2>&1 &
+    pid=$!
+    if ! wait_for 20 changer_picture_up; then
+        fail "SIG$signal: the change did not put up a picture: $(gsettings get $schema picture-uri)"
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" || true
+        cat "$log" >&2
+        continue
+    fi
+    cp "$XDG_CONFIG_HOME/zarvo-desktop/registry.reg" "$work/settings-before"
+
+    kill -s "$signal" "$pid"
+    [ "$signal" = INT ] && kill -s "$signal" "$pid" 2>/dev/null
+    if ! wait_for 10 gone "$pid"; then
+        # Still there: a question or a message box that nobody can answer.
+        fail "SIG$signal: the program did not end within 10 seconds"
+        kill -KILL "$pid" 2>/dev/null || true
+    fi
+    set +e
+    wait "$pid"
+    code=$?
+    set -e
+    [ "$code" -eq 2 ] || fail "SIG$signal: exit code $code, not 2"
+    now_uri=$(gsettings get $schema picture-uri)
+    [ "$now_uri" = "$mine_uri" ] || fail "SIG$signal: the wallpaper is $now_uri, not the user's $mine_uri"
+    now_options=$(gsettings get $schema picture-options)
+    [ "$now_options" = "$mine_options" ] || fail "SIG$signal: the position is $now_options, not $mine_options"
+    cmp -s "$work/settings-before" "$XDG_CONFIG_HOME/zarvo-desktop/registry.reg" ||
+        fail "SIG$signal: the settings file changed at the end"
+    grep -qF "\"0\"=\"$work/pictures\"" "$XDG_CONFIG_HOME/zarvo-desktop/registry.reg" ||
+        fail "SIG$signal: the folder list is gone from the settings"
+    strays=$(find "$HOME" "$work/mine" "$work/pictures" -name 'ZDesktopTempPic*' -print)
+    [ -z "$strays" ] || fail "SIG$signal: copies left behind: $strays"
+    if [ "$failures" -ne 0 ]; then
+        cat "$log" >&2
+        break
+    fi
+    echo "$name: SIG$signal: ended with $code, wallpaper $now_uri"
+done
+
+[ "$failures" -eq 0 ] || exit 1
+echo "$name: passed"
