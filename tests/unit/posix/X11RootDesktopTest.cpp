@@ -49,8 +49,8 @@ bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
     return true;
 }
 
-// A 2 x 2 block picture of 8-pixel blocks, as BMP and as JPEG (which may shift
-// colours a little).
+// A 2 x 2 block picture of 8-pixel blocks, as BMP and as baseline and
+// progressive JPEG (which may shift colours a little).
 struct Format {
     const char* name;
     std::string (*encode)(const Picture&);
@@ -92,10 +92,11 @@ TEST_P(X11RootPlacement, RootShowsThePictureForCenterTileAndStretch) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, X11RootPlacement,
-                         ::testing::Values(Format{"bmp", &BmpBytes, 0},
-                                           Format{"jpg", [](const Picture& p) { return JpegBytes(p); }, 8}),
-                         [](const auto& formatInfo) { return std::string(formatInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, X11RootPlacement,
+    ::testing::Values(Format{"bmp", &BmpBytes, 0}, Format{"jpg", [](const Picture& p) { return JpegBytes(p); }, 8},
+                      Format{"progressive", [](const Picture& p) { return JpegBytes(p, true); }, 8}),
+    [](const auto& formatInfo) { return std::string(formatInfo.param.name); });
 
 TEST_P(X11RootPlacement, APictureLargerThanTheScreenShowsTheRightPartForEveryPosition) {
     // 4 x 4 blocks of 100 pixels, each of its own colour, on the 320 x 240
