@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               }
                               return placement.region;
                           },
-                          workingBytes};
+                          workingBytes, std::int64_t{64} * screenWidth* screenHeight};
     const auto bmp = BmpDecoder::Decode(file, plan);
     const auto jpeg = JpegDecoder::Decode(file, plan);
     for (const auto* image : {&bmp, &jpeg}) {

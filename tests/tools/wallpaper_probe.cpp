@@ -2,15 +2,17 @@
 // does on a bare X11 screen, and tells what it cost, on one line:
 //
 //   wallpaper_probe DISPLAY PICTURE POSITION STATE-FILE
-//   -> <1 set, 0 refused> <growth of the peak resident size in KiB> <milliseconds> <1 if the size is meaningful>
+//   -> <1 set, 0 refused> <growth of the peak resident size in KiB> <processor milliseconds> <1 if both are meaningful>
+//
+// Processor time, not the clock's: other work on the machine must not count.
 //
 // A process of its own, so that its peak size is this one picture's.
 #include "platform/posix/X11RootDesktop.h"
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -32,6 +34,13 @@ long PeakKiB() {
     return -1;
 }
 
+long ProcessorMilliseconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -41,12 +50,10 @@ int main(int argc, char** argv) {
     }
     zarvo::X11RootDesktop desktop(argv[1], zarvo::WallpaperStateFile(argv[4]));
     const long before = PeakKiB();
-    const auto started = std::chrono::steady_clock::now();
+    const long started = ProcessorMilliseconds();
     const bool set = desktop.SetWallpaper(argv[2], std::stoi(argv[3]));
-    const auto took = std::chrono::steady_clock::now() - started;
+    const long took = ProcessorMilliseconds() - started;
     const long after = PeakKiB();
-    std::printf("%d %ld %lld %d\n", set ? 1 : 0, after - before,
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
-                kMeasured ? 1 : 0);
+    std::printf("%d %ld %ld %d\n", set ? 1 : 0, after - before, took, kMeasured ? 1 : 0);
     return 0;
 }

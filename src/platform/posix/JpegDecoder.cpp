@@ -15,6 +15,10 @@ struct ErrorManager {
     std::jmp_buf escape;
 };
 
+// Real progressive pictures have about ten scans; each scan is a pass over
+// the whole picture, so a file of thousands of tiny scans would take minutes.
+constexpr int kMaxScans = 100;
+
 // libjpeg's default handler ends the process; we return to Decode instead.
 [[noreturn]] void OnFatalError(j_common_ptr info) {
     auto* errors = reinterpret_cast<ErrorManager*>(info->err);
@@ -23,11 +27,18 @@ struct ErrorManager {
 
 void OnMessage(j_common_ptr) {}
 
+void OnProgress(j_common_ptr common) {
+    const auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    if (info->input_scan_number > kMaxScans) {
+        OnFatalError(common);
+    }
+}
+
 // Huffman coding spends at least one bit on every block of the first
 // component (a DC code; a baseline block needs an end-of-block code too), so
 // a file smaller than that only claims its size and would be decoded from
-// made-up data. Arithmetic coding has no such floor; the memory bound and the
-// region keep those pictures in check.
+// made-up data. Arithmetic coding has no such floor; the cap on pixels keeps
+// those pictures in check.
 bool SizeCanBeHonest(const jpeg_decompress_struct& info, std::size_t fileSize) {
     if (info.arith_code) {
         return true;
@@ -76,11 +87,15 @@ bool DecodeInto(std::span<const std::uint8_t> file, const DecodePlan& plan, RgbI
         return false;
     }
     jpeg_create_decompress(&info);
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = OnProgress;
+    info.progress = &progress;
     // Beyond this libjpeg gives up rather than allocate (progressive pictures
     // keep every coefficient of the whole picture, whatever the scale).
     info.mem->max_memory_to_use = static_cast<long>(std::clamp<std::size_t>(plan.workingBytes, 1, LONG_MAX));
     jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !SizeCanBeHonest(info, file.size())) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !SizeCanBeHonest(info, file.size()) ||
+        std::int64_t{info.image_width} * info.image_height > plan.maxPixels) {
         jpeg_destroy_decompress(&info);
         return false;
     }

@@ -44,10 +44,13 @@ struct PictureRegion {
 
 // What a decoder is asked for: once it knows the picture's size, choose says
 // which region to make (nothing: refuse the picture); workingBytes bounds the
-// memory the decoder may take beside the file and the pixels it hands back.
+// memory the decoder may take beside the file and the pixels it hands back;
+// a decoder whose work grows with the whole picture, not with the region,
+// refuses a picture of more than maxPixels.
 struct DecodePlan {
     std::function<std::optional<PictureRegion>(int pictureWidth, int pictureHeight)> choose;
     std::size_t workingBytes = 0;
+    std::int64_t maxPixels = 0;
 };
 
 } // namespace zarvo

@@ -115,6 +115,10 @@ bool X11RootDesktop::SetWallpaper(const std::filesystem::path& image, int positi
         return false;
     }
 
+    // A picture can be shown at no less than an eighth of its size (libjpeg's
+    // smallest scale); one that would still cover many screens then is
+    // refused rather than decoded at length.
+    constexpr std::int64_t kScreensOfPicture = 64;
     // Memory, in screens of pixels, beside the file: the decoder's own (two,
     // which hold the coefficients of a progressive JPEG of some two and a half
     // screens of pixels) and the part it makes (at most one); then the part and
@@ -129,7 +133,7 @@ bool X11RootDesktop::SetWallpaper(const std::filesystem::path& image, int positi
                                       WallpaperCanvas::Place(pictureWidth, pictureHeight, width, height, position);
                                   return placement.region;
                               },
-                              2 * screenBytes};
+                              2 * screenBytes, kScreensOfPicture* width* std::int64_t{height}};
         const auto part = ImageLoader::Load(image, plan);
         if (!part) {
             RememberFailure(stamp);

@@ -1,7 +1,8 @@
 // Pictures whose headers claim far more than the screen can show, or than
 // their files hold, on a 1024 x 768 screen: each is refused or shown within
-// four screens of memory beside its file, and in under a second. Every
-// picture is set by a process of its own, whose peak resident size is read.
+// four screens of memory beside its file, and in under a second of processor
+// time. Every picture is set by a process of its own, whose peak resident
+// size is read.
 #include "common/PathText.h"
 #include "platform/posix/ProcessRunner.h"
 #include "unit/posix/DesktopTestSupport.h"
@@ -24,7 +25,7 @@ constexpr long kScreenBytes = long{kScreenWidth} * kScreenHeight * 4;
 std::string WithClaimedSize(std::string jpeg, int width, int height) {
     for (size_t at = 2; at + 9 < jpeg.size(); ++at) {
         const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
-        if (static_cast<unsigned char>(jpeg[at]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+        if (static_cast<unsigned char>(jpeg[at]) == 0xFF && (marker == 0xC0 || marker == 0xC2 || marker == 0xC9)) {
             jpeg[at + 5] = static_cast<char>(height >> 8);
             jpeg[at + 6] = static_cast<char>(height & 0xFF);
             jpeg[at + 7] = static_cast<char>(width >> 8);
@@ -80,13 +81,18 @@ TEST(HostileImagesTest, RefusedOrShownWithinFourScreensAndASecond) {
     };
     const Case cases[] = {
         {"baseline-claiming-16383.jpg", WithClaimedSize(JpegBytes(small), 16383, 16383), false},
-        {"progressive-claiming-16383.jpg", WithClaimedSize(JpegBytes(small, true), 16383, 16383), false},
+        {"progressive-claiming-16383.jpg", WithClaimedSize(JpegBytes(small, JpegCoding::Progressive), 16383, 16383),
+         false},
+        // Arithmetic coding can be that small honestly; the picture is too
+        // large for any screen of this size all the same.
+        {"arithmetic-claiming-16383.jpg", WithClaimedSize(JpegBytes(small, JpegCoding::Arithmetic), 16383, 16383),
+         false},
         {"sparse-16384x16383.bmp", "", true},
         {"real-4200x2800.jpg", JpegBytes(large), true},
         // Progressive pictures keep all their coefficients while decoding:
         // one of 1400 x 700 fits, one of 4200 x 2800 does not.
-        {"real-progressive-1400x700.jpg", JpegBytes(modest, true), true},
-        {"real-progressive-4200x2800.jpg", JpegBytes(large, true), false},
+        {"real-progressive-1400x700.jpg", JpegBytes(modest, JpegCoding::Progressive), true},
+        {"real-progressive-4200x2800.jpg", JpegBytes(large, JpegCoding::Progressive), false},
     };
     for (const Case& c : cases) {
         const auto file = dir.path() / c.name;
@@ -106,7 +112,7 @@ TEST(HostileImagesTest, RefusedOrShownWithinFourScreensAndASecond) {
             Probe probe;
             std::istringstream(result.output) >> probe.set >> probe.grewKiB >> probe.milliseconds >> probe.measured;
             std::cout << c.name << " at position " << position << ": " << (probe.set ? "shown" : "refused") << ", "
-                      << probe.grewKiB << " KiB, " << probe.milliseconds << " ms\n";
+                      << probe.grewKiB << " KiB, " << probe.milliseconds << " ms of processor time\n";
             EXPECT_EQ(probe.set, c.shown) << c.name << " at position " << position;
             if (probe.measured) {
                 EXPECT_LE(probe.grewKiB * 1024, allowed) << c.name << " at position " << position;

@@ -95,7 +95,7 @@ TEST_P(X11RootPlacement, RootShowsThePictureForCenterTileAndStretch) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, X11RootPlacement,
     ::testing::Values(Format{"bmp", &BmpBytes, 0}, Format{"jpg", [](const Picture& p) { return JpegBytes(p); }, 8},
-                      Format{"progressive", [](const Picture& p) { return JpegBytes(p, true); }, 8}),
+                      Format{"progressive", [](const Picture& p) { return JpegBytes(p, JpegCoding::Progressive); }, 8}),
     [](const auto& formatInfo) { return std::string(formatInfo.param.name); });
 
 TEST_P(X11RootPlacement, APictureLargerThanTheScreenShowsTheRightPartForEveryPosition) {
