@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -261,6 +262,8 @@ TEST_F(ImageScanTest, LinkFanOutAndLinksIntoTheKernelEndAtOnce) {
     for (int i = 0; i < kFolders; ++i) {
         expected.push_back(std::to_string(i) + ".jpg");
     }
+    std::cout << "the scan took " << std::chrono::duration_cast<std::chrono::microseconds>(took).count()
+              << " microseconds\n";
     EXPECT_EQ(Sorted(files), Sorted(expected));
     EXPECT_LT(took, std::chrono::seconds(1));
 }
