@@ -53,10 +53,12 @@ WallpaperCanvas::Placement WallpaperCanvas::Place(int pictureWidth, int pictureH
     PictureRegion& region = placement.region;
     // The part [first, first + length) of a picture span drawn from drawStart
     // at scale that falls on [0, screen), and where it is drawn.
+    // Worked out in doubles: a picture one pixel wide and millions high, filled
+    // onto a screen, is billions of pixels high before it is cut.
     auto visible = [](int span, double drawStart, double scale, int screen, int& first, int& length, int& at,
                       int& drawn) {
-        first = std::clamp(static_cast<int>(std::floor(-drawStart / scale)), 0, span - 1);
-        const int end = std::clamp(static_cast<int>(std::ceil((screen - drawStart) / scale)), first + 1, span);
+        first = static_cast<int>(std::clamp(std::floor(-drawStart / scale), 0.0, span - 1.0));
+        const int end = static_cast<int>(std::clamp(std::ceil((screen - drawStart) / scale), first + 1.0, 0.0 + span));
         length = end - first;
         at = static_cast<int>(std::lround(drawStart + first * scale));
         drawn = std::max(1, static_cast<int>(std::lround(length * scale)));
@@ -78,10 +80,12 @@ WallpaperCanvas::Placement WallpaperCanvas::Place(int pictureWidth, int pictureH
         const double fx = static_cast<double>(screenWidth) / pw;
         const double fy = static_cast<double>(screenHeight) / ph;
         const double f = position == 3 ? std::min(fx, fy) : std::max(fx, fy);
-        const int w = std::max(1, static_cast<int>(std::lround(pw * f)));
-        const int h = std::max(1, static_cast<int>(std::lround(ph * f)));
-        visible(pw, (screenWidth - w) / 2, f, screenWidth, region.x, region.width, placement.left, placement.width);
-        visible(ph, (screenHeight - h) / 2, f, screenHeight, region.y, region.height, placement.top, placement.height);
+        const double w = std::max(1.0, std::round(pw * f));
+        const double h = std::max(1.0, std::round(ph * f));
+        visible(pw, std::trunc((screenWidth - w) / 2), f, screenWidth, region.x, region.width, placement.left,
+                placement.width);
+        visible(ph, std::trunc((screenHeight - h) / 2), f, screenHeight, region.y, region.height, placement.top,
+                placement.height);
         break;
     }
     default: // center, unscaled, cropped when larger than the screen
