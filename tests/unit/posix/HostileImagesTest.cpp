@@ -81,6 +81,9 @@ TEST(HostileImagesTest, RefusedOrShownWithinFourScreensAndASecond) {
     };
     const Case cases[] = {
         {"baseline-claiming-16383.jpg", WithClaimedSize(JpegBytes(small), 16383, 16383), false},
+        // Within the cap on pixels, but a few hundred bytes cannot hold the
+        // 560,000 blocks the header claims.
+        {"baseline-claiming-6000.jpg", WithClaimedSize(JpegBytes(small), 6000, 6000), false},
         {"progressive-claiming-16383.jpg", WithClaimedSize(JpegBytes(small, JpegCoding::Progressive), 16383, 16383),
          false},
         // Arithmetic coding can be that small honestly; the picture is too
