@@ -2,8 +2,6 @@
 
 #include "common/PathText.h"
 
-#include <algorithm>
-
 namespace zarvo {
 
 namespace {
@@ -68,14 +66,13 @@ void ImageScan::ScanLevel(Walk& walk) {
     if (!listing) {
         return;
     }
-    // A link back to a directory we are inside would otherwise be walked
-    // again and again until the path grew too long for the platform.
-    const auto identity = listing->Identity();
-    if (identity) {
-        if (std::find(walk.ancestors.begin(), walk.ancestors.end(), *identity) != walk.ancestors.end()) {
-            return;
-        }
-        walk.ancestors.push_back(*identity);
+    // Links can reach one directory by any number of paths (or lead back up
+    // into the walk itself); it is read at the first and passed over after.
+    if (listing->IsKernelFileSystem()) {
+        return;
+    }
+    if (const auto identity = listing->Identity(); identity && !walk.entered.insert(*identity).second) {
+        return;
     }
 
     DirectoryReader::Entry entry;
@@ -102,9 +99,6 @@ void ImageScan::ScanLevel(Walk& walk) {
     }
     if (!cancelled) {
         walk.list.UpdateCount();
-    }
-    if (identity) {
-        walk.ancestors.pop_back();
     }
 }
 

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 #include <functional>
-#include <vector>
+#include <unordered_set>
 
 namespace zarvo {
 
@@ -14,6 +14,11 @@ namespace zarvo {
 // all its sub-directories, into a BackgroundList: in the reader's order, each
 // sub-directory's images where the sub-directory stands in its parent. The
 // list's cancel request ends every level at its next entry.
+//
+// Links to directories are followed, but no directory is entered twice in one
+// scan, however many paths lead to it, and none of the kernel's made-up file
+// systems (/proc, /sys) is entered at all: a scan costs one listing per real
+// directory and always ends.
 class ImageScan {
 public:
     using Char = DirectoryReader::Char;
@@ -38,6 +43,12 @@ public:
     static bool IsImageName(StringView name);
 
 private:
+    struct DirectoryIdentityHash {
+        std::size_t operator()(const DirectoryIdentity& id) const noexcept {
+            return std::hash<std::uint64_t>()(id.file * 0x9E3779B97F4A7C15ull ^ id.volume);
+        }
+    };
+
     struct Walk {
         BackgroundList& list;
         const ProgressSink* progress;
@@ -45,8 +56,8 @@ private:
         // The directory being read, with its separator; grows and shrinks
         // with the descent so no path is built for a file that is passed over.
         DirectoryReader::String prefix;
-        // The directories on the way down to the current one.
-        std::vector<DirectoryIdentity> ancestors;
+        // Every directory entered so far in this scan.
+        std::unordered_set<DirectoryIdentity, DirectoryIdentityHash> entered;
     };
 
     void ScanLevel(Walk& walk);

@@ -11,7 +11,7 @@ namespace zarvo {
 
 // Identifies a directory independently of the path that reached it
 // (device and inode on Linux, volume serial and file index on Windows),
-// so a walk can tell when a link leads back to a directory it is inside.
+// so a walk can tell when a link leads to a directory it has already seen.
 struct DirectoryIdentity {
     std::uint64_t volume = 0;
     std::uint64_t file = 0;
@@ -41,8 +41,13 @@ public:
         // The next entry; false at the end or when the platform reports an
         // error. Never yields "." or "..".
         virtual bool Next(Entry& entry) = 0;
-        // Empty when the platform cannot tell.
+        // Empty when the platform cannot tell. Known before the first Next,
+        // which is where a listing may do its reading.
         virtual std::optional<DirectoryIdentity> Identity() = 0;
+        // True for a directory of a file system that the kernel makes up
+        // (/proc, /sys and the like): endless through its links, and never
+        // a place for pictures.
+        virtual bool IsKernelFileSystem() { return false; }
     };
 
     virtual ~DirectoryReader() = default;

@@ -20,6 +20,11 @@ cmake --build "$build" -j"$(nproc)" --target $targets
 status=0
 for target in $targets; do
     corpus=$(mktemp -d)
+    # A few small valid inputs give a target a start where random bytes would
+    # take long to reach (a picture's header, say).
+    if [ -d "$repo/tests/fuzz/seeds/$target" ]; then
+        cp "$repo/tests/fuzz/seeds/$target"/* "$corpus"/
+    fi
     echo "fuzzing $target for ${seconds}s"
     if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 "$corpus" 2>"$corpus.log"; then

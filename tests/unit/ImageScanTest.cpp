@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -199,7 +201,7 @@ TEST_F(ImageScanTest, ProgressNamesEveryFileButNoDirectory) {
     EXPECT_EQ(Sorted(Found(list)), (std::vector<std::string>{"a.jpg", "sub/c.bmp"}));
 }
 
-TEST_F(ImageScanTest, LinksAreFollowedButNeverBackIntoTheirOwnPath) {
+TEST_F(ImageScanTest, LinksAreFollowedButNoDirectoryIsEnteredTwice) {
     Make({"a/x.jpg", "b/y.jpg", "b/inner/z.jpg"});
     try {
         fs::create_directory_symlink(root_, root_ / "a" / "up");
@@ -209,13 +211,61 @@ TEST_F(ImageScanTest, LinksAreFollowedButNeverBackIntoTheirOwnPath) {
     } catch (const fs::filesystem_error& error) {
         GTEST_SKIP() << "no links here: " << error.what();
     }
-    EXPECT_EQ(Sorted(Scan(true)), (std::vector<std::string>{"a/side/inner/z.jpg", "a/side/y.jpg", "a/x.jpg",
-                                                            "b/inner/z.jpg", "b/y.jpg", "link.jpg"}));
-    // From inside a, the link up leads to the root, which is not on the way
-    // down from a: it is entered once, and a inside it is not entered again.
-    EXPECT_EQ(Sorted(Scan(true, root_ / "a")),
-              (std::vector<std::string>{"a/side/inner/z.jpg", "a/side/y.jpg", "a/up/b/inner/z.jpg", "a/up/b/y.jpg",
-                                        "a/up/link.jpg", "a/x.jpg"}));
+    // A link to a file is a file like any other; b is read where the first
+    // path to it stands (through a/side) and nowhere after; the way up from a
+    // reaches the root, whose a and b were both read already.
+    const struct {
+        const char* start;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"", {"a/side/inner/z.jpg", "a/side/y.jpg", "a/x.jpg", "link.jpg"}},
+        {"a", {"a/side/inner/z.jpg", "a/side/y.jpg", "a/up/link.jpg", "a/x.jpg"}},
+        {"b", {"b/inner/z.jpg", "b/y.jpg"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Scan(true, root_ / c.start), c.found) << "from " << c.start;
+    }
+}
+
+TEST_F(ImageScanTest, LinkFanOutAndLinksIntoTheKernelEndAtOnce) {
+    // 23 folders, each with an image and two links to the next one: 2^22 paths
+    // lead to the last folder, 23 listings read it all.
+    constexpr int kFolders = 23;
+    std::vector<std::string> names;
+    for (int i = 0; i < kFolders; ++i) {
+        names.push_back("f" + std::to_string(100 + i) + "/" + std::to_string(i) + ".jpg");
+    }
+    Make(names);
+    try {
+        for (int i = 0; i + 1 < kFolders; ++i) {
+            for (const char* link : {"l1", "l2"}) {
+                fs::create_directory_symlink(root_ / ("f" + std::to_string(101 + i)),
+                                             root_ / ("f" + std::to_string(100 + i)) / link);
+            }
+        }
+#ifndef _WIN32
+        fs::create_directory_symlink("/proc", root_ / "f105" / "proc");
+        fs::create_directory_symlink("/sys", root_ / "f110" / "sys");
+        fs::create_directory_symlink("/dev", root_ / "f120" / "dev");
+#endif
+    } catch (const fs::filesystem_error& error) {
+        GTEST_SKIP() << "no links here: " << error.what();
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const auto found = Scan(true);
+    const auto took = std::chrono::steady_clock::now() - started;
+    std::vector<std::string> files;
+    for (const auto& path : found) {
+        files.push_back(fs::path(path).filename().string());
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < kFolders; ++i) {
+        expected.push_back(std::to_string(i) + ".jpg");
+    }
+    std::cout << "the scan took " << std::chrono::duration_cast<std::chrono::microseconds>(took).count()
+              << " microseconds\n";
+    EXPECT_EQ(Sorted(files), Sorted(expected));
+    EXPECT_LT(took, std::chrono::seconds(1));
 }
 
 TEST_F(ImageScanTest, DirectoryDeletedAfterItWasListedAddsNothing) {

@@ -1,16 +1,18 @@
 #include "platform/posix/BmpDecoder.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 
 namespace zarvo {
 
 namespace {
 
-std::uint32_t Le16(const std::vector<std::uint8_t>& b, size_t at) {
+std::uint32_t Le16(std::span<const std::uint8_t> b, size_t at) {
     return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8;
 }
 
-std::uint32_t Le32(const std::vector<std::uint8_t>& b, size_t at) {
+std::uint32_t Le32(std::span<const std::uint8_t> b, size_t at) {
     return Le16(b, at) | Le16(b, at + 2) << 16;
 }
 
@@ -26,13 +28,29 @@ std::uint32_t Channel(std::uint32_t value, std::uint32_t mask) {
 
 constexpr std::uint32_t kRgb = 0;
 constexpr std::uint32_t kBitFields = 3;
+constexpr std::uint64_t kHeadBytes = 14 + 124 + 12 + 256 * 4;
 
 } // namespace
 
-std::optional<RgbImage> BmpDecoder::Decode(const std::vector<std::uint8_t>& file) {
-    if (file.size() < 26 || file[0] != 'B' || file[1] != 'M') {
+std::optional<RgbImage> BmpDecoder::Decode(std::span<const std::uint8_t> file, const DecodePlan& plan) {
+    return Decode(
+        [file](std::uint64_t offset, std::span<std::uint8_t> into) {
+            if (offset > file.size() || into.size() > file.size() - offset) {
+                return false;
+            }
+            std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
+            return true;
+        },
+        file.size(), plan);
+}
+
+std::optional<RgbImage> BmpDecoder::Decode(const Reader& read, std::uint64_t fileSize, const DecodePlan& plan) {
+    // Every header (up to v5), its bit-field masks and a full palette.
+    std::vector<std::uint8_t> head(static_cast<size_t>(std::min<std::uint64_t>(fileSize, kHeadBytes)));
+    if (head.size() < 26 || !read(0, head) || head[0] != 'B' || head[1] != 'M') {
         return std::nullopt;
     }
+    const std::span<const std::uint8_t> file(head);
     const std::uint32_t dataOffset = Le32(file, 10);
     const std::uint32_t headerSize = Le32(file, 14);
     if (headerSize < 12 || 14 + static_cast<std::uint64_t>(headerSize) > file.size()) {
@@ -73,7 +91,7 @@ std::optional<RgbImage> BmpDecoder::Decode(const std::vector<std::uint8_t>& file
     if (topDown) {
         height = -height;
     }
-    if (width <= 0 || height <= 0 || width * height > kMaxImagePixels) {
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) {
         return std::nullopt;
     }
     if (compression == kRgb && bits == 16) {
@@ -111,41 +129,66 @@ std::optional<RgbImage> BmpDecoder::Decode(const std::vector<std::uint8_t>& file
         palette.resize(maxColors, 0);
     }
 
+    // The pixels the header claims must all be in the file: a picture is
+    // never made up from a few bytes.
     const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bits + 31) / 32) * 4;
-    if (dataOffset > file.size() || stride * static_cast<std::uint64_t>(height) > file.size() - dataOffset) {
+    if (dataOffset > fileSize || stride * static_cast<std::uint64_t>(height) > fileSize - dataOffset) {
+        return std::nullopt;
+    }
+    const auto region = plan.choose(static_cast<int>(width), static_cast<int>(height));
+    if (!region || !region->FitsIn(width, height)) {
         return std::nullopt;
     }
     RgbImage image;
-    image.width = static_cast<int>(width);
-    image.height = static_cast<int>(height);
-    image.pixels.resize(static_cast<size_t>(width * height));
-    for (int row = 0; row < image.height; ++row) {
-        const size_t line = dataOffset + static_cast<size_t>(stride) * static_cast<size_t>(row);
-        const int y = topDown ? row : image.height - 1 - row;
-        for (int x = 0; x < image.width; ++x) {
+    image.width = region->outWidth;
+    image.height = region->outHeight;
+    image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+    // Each output pixel takes the picture's pixel nearest to its centre; of
+    // each row only the bytes of the region's columns are read.
+    auto nearest = [](int start, int length, int out, int i) {
+        return start + static_cast<int>(std::int64_t{2 * i + 1} * length / (2 * std::int64_t{out}));
+    };
+    const std::uint64_t firstByte = static_cast<std::uint64_t>(region->x) * bits / 8;
+    const std::uint64_t endByte = (static_cast<std::uint64_t>(region->x + std::int64_t{region->width}) * bits + 7) / 8;
+    std::vector<std::uint8_t> line(static_cast<size_t>(endByte - firstByte));
+    const std::span<const std::uint8_t> bytes(line);
+    int lastRow = -1;
+    for (int outY = 0; outY < image.height; ++outY) {
+        const int y = nearest(region->y, region->height, image.height, outY);
+        if (y != lastRow) {
+            const std::uint64_t row =
+                topDown ? static_cast<std::uint64_t>(y) : static_cast<std::uint64_t>(height - 1 - y);
+            if (!read(dataOffset + stride * row + firstByte, line)) {
+                return std::nullopt;
+            }
+            lastRow = y;
+        }
+        for (int outX = 0; outX < image.width; ++outX) {
+            const auto ux = static_cast<std::uint64_t>(nearest(region->x, region->width, image.width, outX));
+            // The offset of the pixel's first byte within the bytes read.
+            const auto at = static_cast<size_t>(ux * bits / 8 - firstByte);
             std::uint32_t pixel;
-            const auto ux = static_cast<size_t>(x);
             switch (bits) {
             case 1:
-                pixel = palette[(file[line + ux / 8] >> (7 - ux % 8)) & 1];
+                pixel = palette[(bytes[at] >> (7 - ux % 8)) & 1];
                 break;
             case 4:
-                pixel = palette[(file[line + ux / 2] >> (ux % 2 == 0 ? 4 : 0)) & 0xF];
+                pixel = palette[(bytes[at] >> (ux % 2 == 0 ? 4 : 0)) & 0xF];
                 break;
             case 8:
-                pixel = palette[file[line + ux]];
+                pixel = palette[bytes[at]];
                 break;
             case 24:
-                pixel = static_cast<std::uint32_t>(file[line + ux * 3 + 2]) << 16 |
-                        static_cast<std::uint32_t>(file[line + ux * 3 + 1]) << 8 | file[line + ux * 3];
+                pixel = static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
+                        static_cast<std::uint32_t>(bytes[at + 1]) << 8 | bytes[at];
                 break;
             default: {
-                const std::uint32_t raw = bits == 16 ? Le16(file, line + ux * 2) : Le32(file, line + ux * 4);
+                const std::uint32_t raw = bits == 16 ? Le16(bytes, at) : Le32(bytes, at);
                 pixel = Channel(raw, masks[0]) << 16 | Channel(raw, masks[1]) << 8 | Channel(raw, masks[2]);
                 break;
             }
             }
-            image.At(x, y) = pixel;
+            image.At(outX, outY) = pixel;
         }
     }
     return image;

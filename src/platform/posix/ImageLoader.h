@@ -7,10 +7,12 @@
 
 namespace zarvo {
 
-// Reads a BMP or JPEG file, recognised by its contents, not its name.
+// Reads a BMP or JPEG file, recognised by its contents, not its name. A JPEG
+// is read whole in one read; of a BMP only the header and the rows the
+// region needs are read.
 class ImageLoader {
 public:
-    static std::optional<RgbImage> Load(const std::filesystem::path& file);
+    static std::optional<RgbImage> Load(const std::filesystem::path& file, const DecodePlan& plan);
 };
 
 } // namespace zarvo

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,9 +23,26 @@ struct Item {
     bool isDirectory;
 };
 
+// Opened at once, read at the first Next: a caller that finds it has
+// already seen the directory leaves it unread.
 class SortedListing final : public DirectoryReader::Listing {
 public:
+    SortedListing(DIR* directory, std::optional<DirectoryIdentity> identity, bool kernel)
+        : directory_(directory), identity_(identity), kernel_(kernel) {}
+
+    ~SortedListing() override {
+        if (directory_ != nullptr) {
+            ::closedir(directory_);
+        }
+    }
+
+    SortedListing(const SortedListing&) = delete;
+    SortedListing& operator=(const SortedListing&) = delete;
+
     bool Next(DirectoryReader::Entry& entry) override {
+        if (directory_ != nullptr) {
+            ReadAll();
+        }
         if (next_ == items_.size()) {
             return false;
         }
@@ -35,12 +53,16 @@ public:
     }
 
     std::optional<DirectoryIdentity> Identity() override { return identity_; }
-
-    std::vector<char> names_;
-    std::vector<Item> items_;
-    std::optional<DirectoryIdentity> identity_;
+    bool IsKernelFileSystem() override { return kernel_; }
 
 private:
+    void ReadAll();
+
+    DIR* directory_;
+    std::optional<DirectoryIdentity> identity_;
+    bool kernel_;
+    std::vector<char> names_;
+    std::vector<Item> items_;
     std::size_t next_ = 0;
 };
 
@@ -100,55 +122,104 @@ bool IsDirectoryEntry(int directoryFd, const dirent& entry) {
 
 } // namespace
 
+// The whole directory is read before anything is handed out: it has to be
+// sorted, and the descriptor is closed before the caller descends, so a deep
+// tree never runs out of descriptors.
+void SortedListing::ReadAll() {
+    const int fd = ::dirfd(directory_);
+    bool ascii = true;
+    while (const dirent* entry = ::readdir(directory_)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+            continue;
+        }
+        const std::size_t length = std::strlen(name);
+        if (names_.size() + length > UINT32_MAX / 2) { // keys may take twice the names
+            break;
+        }
+        const auto offset = static_cast<std::uint32_t>(names_.size());
+        names_.insert(names_.end(), name, name + length);
+        ascii = ascii && std::none_of(name, name + length, [](char c) { return (c & 0x80) != 0; });
+        items_.push_back(Item{offset, 0, static_cast<std::uint16_t>(length), 0, IsDirectoryEntry(fd, *entry)});
+    }
+    ::closedir(directory_);
+    directory_ = nullptr;
+
+    std::vector<char> keys;
+    MakeKeys(names_, items_, ascii, keys);
+    std::sort(items_.begin(), items_.end(), [&](const Item& a, const Item& b) {
+        const int byKey = CompareBytes(keys.data() + a.key, a.keyLength, keys.data() + b.key, b.keyLength);
+        if (byKey != 0) {
+            return byKey < 0;
+        }
+        return CompareBytes(names_.data() + a.name, a.nameLength, names_.data() + b.name, b.nameLength) < 0;
+    });
+}
+
+PosixDirectoryReader::PosixDirectoryReader() {
+    // Where /dev, /proc or /sys is a mount of its own, everything on that
+    // device is the kernel's, whatever its file system is called (/dev is a
+    // devtmpfs, which statfs cannot tell from an ordinary tmpfs).
+    struct stat root;
+    if (::stat("/", &root) != 0) {
+        return;
+    }
+    for (const char* mount : {"/dev", "/proc", "/sys"}) {
+        struct stat info;
+        if (::stat(mount, &info) == 0 && info.st_dev != root.st_dev) {
+            kernelDevices_.push_back(static_cast<std::uint64_t>(info.st_dev));
+        }
+    }
+}
+
+bool PosixDirectoryReader::IsKernelFileSystem(int fd, std::uint64_t device) const {
+    if (std::find(kernelDevices_.begin(), kernelDevices_.end(), device) != kernelDevices_.end()) {
+        return true;
+    }
+    struct statfs info;
+    if (::fstatfs(fd, &info) != 0) {
+        return false;
+    }
+    // The ones mounted under /dev, /proc and /sys on their own devices.
+    static constexpr std::uint32_t kKernelTypes[] = {
+        0x9fa0,     // proc
+        0x62656572, // sysfs
+        0x1cd1,     // devpts
+        0x27e0eb,   // cgroup
+        0x63677270, // cgroup2
+        0x64626720, // debugfs
+        0x74726163, // tracefs
+        0x73636673, // securityfs
+        0x6165676c, // pstore
+        0xcafe4a11, // bpf
+        0x62656570, // configfs
+        0xde5e81e4, // efivarfs
+        0x19800202, // mqueue
+        0x42494e4d, // binfmt_misc
+        0x65735543, // fusectl
+    };
+    const auto type = static_cast<std::uint32_t>(info.f_type);
+    return std::find(std::begin(kKernelTypes), std::end(kKernelTypes), type) != std::end(kKernelTypes);
+}
+
 std::unique_ptr<DirectoryReader::Listing> PosixDirectoryReader::Open(const String& directoryWithSeparator) {
     const int fd = ::open(directoryWithSeparator.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return nullptr;
     }
-    auto listing = std::make_unique<SortedListing>();
+    std::optional<DirectoryIdentity> identity;
+    bool kernel = false;
     struct stat info;
     if (::fstat(fd, &info) == 0) {
-        listing->identity_ =
-            DirectoryIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+        identity = DirectoryIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+        kernel = IsKernelFileSystem(fd, identity->volume);
     }
     DIR* directory = ::fdopendir(fd);
     if (directory == nullptr) {
         ::close(fd);
         return nullptr;
     }
-
-    // The whole directory is read before anything is handed out: it has to
-    // be sorted, and the descriptor is closed before the caller descends, so
-    // a deep tree never runs out of descriptors.
-    auto& names = listing->names_;
-    auto& items = listing->items_;
-    bool ascii = true;
-    while (const dirent* entry = ::readdir(directory)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
-            continue;
-        }
-        const std::size_t length = std::strlen(name);
-        if (names.size() + length > UINT32_MAX / 2) { // keys may take twice the names
-            break;
-        }
-        const auto offset = static_cast<std::uint32_t>(names.size());
-        names.insert(names.end(), name, name + length);
-        ascii = ascii && std::none_of(name, name + length, [](char c) { return (c & 0x80) != 0; });
-        items.push_back(Item{offset, 0, static_cast<std::uint16_t>(length), 0, IsDirectoryEntry(fd, *entry)});
-    }
-    ::closedir(directory);
-
-    std::vector<char> keys;
-    MakeKeys(names, items, ascii, keys);
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        const int byKey = CompareBytes(keys.data() + a.key, a.keyLength, keys.data() + b.key, b.keyLength);
-        if (byKey != 0) {
-            return byKey < 0;
-        }
-        return CompareBytes(names.data() + a.name, a.nameLength, names.data() + b.name, b.nameLength) < 0;
-    });
-    return listing;
+    return std::make_unique<SortedListing>(directory, identity, kernel);
 }
 
 std::unique_ptr<DirectoryReader> CreateDirectoryReader() {

@@ -2,6 +2,9 @@
 
 #include "platform/DirectoryReader.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace zarvo {
 
 // readdir with the entry types it already knows: only links and entries of
@@ -10,7 +13,15 @@ namespace zarvo {
 // names, and names that differ only in case by their bytes.
 class PosixDirectoryReader : public DirectoryReader {
 public:
+    PosixDirectoryReader();
+
     std::unique_ptr<Listing> Open(const String& directoryWithSeparator) override;
+
+private:
+    bool IsKernelFileSystem(int fd, std::uint64_t device) const;
+
+    // The devices of /dev, /proc and /sys where each is a mount of its own.
+    std::vector<std::uint64_t> kernelDevices_;
 };
 
 } // namespace zarvo

@@ -45,47 +45,77 @@ void DrawScaled(const RgbImage& picture, RgbImage& screen, int left, int top, in
 
 } // namespace
 
-RgbImage WallpaperCanvas::Compose(const RgbImage& picture, int screenWidth, int screenHeight, int position) {
-    RgbImage screen;
-    screen.width = screenWidth;
-    screen.height = screenHeight;
-    screen.pixels.assign(static_cast<size_t>(screenWidth) * static_cast<size_t>(screenHeight), 0);
-    if (picture.width <= 0 || picture.height <= 0) {
-        return screen;
-    }
-    const int pw = picture.width;
-    const int ph = picture.height;
+WallpaperCanvas::Placement WallpaperCanvas::Place(int pictureWidth, int pictureHeight, int screenWidth,
+                                                  int screenHeight, int position) {
+    const int pw = pictureWidth;
+    const int ph = pictureHeight;
+    Placement placement;
+    PictureRegion& region = placement.region;
+    // The part [first, first + length) of a picture span drawn from drawStart
+    // at scale that falls on [0, screen), and where it is drawn.
+    // Worked out in doubles: a picture one pixel wide and millions high, filled
+    // onto a screen, is billions of pixels high before it is cut.
+    auto visible = [](int span, double drawStart, double scale, int screen, int& first, int& length, int& at,
+                      int& drawn) {
+        first = static_cast<int>(std::clamp(std::floor(-drawStart / scale), 0.0, span - 1.0));
+        const int end = static_cast<int>(std::clamp(std::ceil((screen - drawStart) / scale), first + 1.0, 0.0 + span));
+        length = end - first;
+        at = static_cast<int>(std::lround(drawStart + first * scale));
+        drawn = std::max(1, static_cast<int>(std::lround(length * scale)));
+    };
     switch (position) {
-    case 1: // tile, from the top-left corner
-        for (int y = 0; y < screenHeight; ++y) {
-            for (int x = 0; x < screenWidth; ++x) {
-                screen.At(x, y) = picture.At(x % pw, y % ph);
-            }
-        }
+    case 1: // tile, from the top-left corner: only the first tile's seen part
+        region = {0, 0, std::min(pw, screenWidth), std::min(ph, screenHeight), 0, 0};
+        placement.width = region.width;
+        placement.height = region.height;
+        placement.tiled = true;
         break;
     case 2:
-        DrawScaled(picture, screen, 0, 0, screenWidth, screenHeight);
+        region = {0, 0, pw, ph, 0, 0};
+        placement.width = screenWidth;
+        placement.height = screenHeight;
         break;
     case 3:
     case 4: {
         const double fx = static_cast<double>(screenWidth) / pw;
         const double fy = static_cast<double>(screenHeight) / ph;
         const double f = position == 3 ? std::min(fx, fy) : std::max(fx, fy);
-        const int w = std::max(1, static_cast<int>(std::lround(pw * f)));
-        const int h = std::max(1, static_cast<int>(std::lround(ph * f)));
-        DrawScaled(picture, screen, (screenWidth - w) / 2, (screenHeight - h) / 2, w, h);
+        const double w = std::max(1.0, std::round(pw * f));
+        const double h = std::max(1.0, std::round(ph * f));
+        visible(pw, std::trunc((screenWidth - w) / 2), f, screenWidth, region.x, region.width, placement.left,
+                placement.width);
+        visible(ph, std::trunc((screenHeight - h) / 2), f, screenHeight, region.y, region.height, placement.top,
+                placement.height);
         break;
     }
-    default: { // center, unscaled, cropped when larger than the screen
-        const int left = (screenWidth - pw) / 2;
-        const int top = (screenHeight - ph) / 2;
-        for (int y = std::max(0, top); y < std::min(screenHeight, top + ph); ++y) {
-            for (int x = std::max(0, left); x < std::min(screenWidth, left + pw); ++x) {
-                screen.At(x, y) = picture.At(x - left, y - top);
+    default: // center, unscaled, cropped when larger than the screen
+        visible(pw, (screenWidth - pw) / 2, 1.0, screenWidth, region.x, region.width, placement.left, placement.width);
+        visible(ph, (screenHeight - ph) / 2, 1.0, screenHeight, region.y, region.height, placement.top,
+                placement.height);
+        break;
+    }
+    // Never more pixels than the screen shows of it, and never made up.
+    region.outWidth = std::clamp(placement.width, 1, region.width);
+    region.outHeight = std::clamp(placement.height, 1, region.height);
+    return placement;
+}
+
+RgbImage WallpaperCanvas::Compose(const RgbImage& part, const Placement& placement, int screenWidth, int screenHeight) {
+    RgbImage screen;
+    screen.width = screenWidth;
+    screen.height = screenHeight;
+    screen.pixels.assign(static_cast<size_t>(screenWidth) * static_cast<size_t>(screenHeight), 0);
+    if (part.width <= 0 || part.height <= 0) {
+        return screen;
+    }
+    if (placement.tiled) {
+        for (int y = 0; y < screenHeight; ++y) {
+            for (int x = 0; x < screenWidth; ++x) {
+                screen.At(x, y) = part.At(x % part.width, y % part.height);
             }
         }
-        break;
-    }
+    } else {
+        DrawScaled(part, screen, placement.left, placement.top, placement.width, placement.height);
     }
     return screen;
 }

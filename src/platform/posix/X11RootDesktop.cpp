@@ -70,11 +70,33 @@ Pixmap RetainedPixmap(Display* display, Window root, Atom rootAtom, Atom esetroo
 X11RootDesktop::X11RootDesktop(std::string displayName, WallpaperStateFile state)
     : displayName_(std::move(displayName)), state_(std::move(state)) {}
 
-bool X11RootDesktop::SetWallpaper(const std::filesystem::path& image, int position) {
-    const auto picture = ImageLoader::Load(image);
-    if (!picture) {
-        return false;
+std::optional<X11RootDesktop::FileStamp> X11RootDesktop::StampOf(const std::filesystem::path& image, int screenWidth,
+                                                                 int screenHeight) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(image, error);
+    if (error) {
+        return std::nullopt;
     }
+    const auto written = std::filesystem::last_write_time(image, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return FileStamp{image, size, written, screenWidth, screenHeight};
+}
+
+bool X11RootDesktop::FailedBefore(const std::optional<FileStamp>& stamp) {
+    const std::lock_guard lock(failedMutex_);
+    return stamp && failed_.count(*stamp) != 0;
+}
+
+void X11RootDesktop::RememberFailure(const std::optional<FileStamp>& stamp) {
+    if (stamp) {
+        const std::lock_guard lock(failedMutex_);
+        failed_.insert(*stamp);
+    }
+}
+
+bool X11RootDesktop::SetWallpaper(const std::filesystem::path& image, int position) {
     PrepareXlib();
     Display* display = XOpenDisplay(displayName_.empty() ? nullptr : displayName_.c_str());
     if (display == nullptr) {
@@ -87,12 +109,39 @@ bool X11RootDesktop::SetWallpaper(const std::filesystem::path& image, int positi
     const int depth = DefaultDepth(display, screen);
     const int width = DisplayWidth(display, screen);
     const int height = DisplayHeight(display, screen);
-    if (visual->c_class != TrueColor && visual->c_class != DirectColor) {
+    const auto stamp = StampOf(image, width, height);
+    if (FailedBefore(stamp) || (visual->c_class != TrueColor && visual->c_class != DirectColor)) {
         XCloseDisplay(display);
         return false;
     }
 
-    const RgbImage canvas = WallpaperCanvas::Compose(*picture, width, height, position);
+    // A picture can be shown at no less than an eighth of its size (libjpeg's
+    // smallest scale); one that would still cover many screens then is
+    // refused rather than decoded at length.
+    constexpr std::int64_t kScreensOfPicture = 64;
+    // Memory, in screens of pixels, beside the file: the decoder's own (two,
+    // which hold the coefficients of a progressive JPEG of some two and a half
+    // screens of pixels) and the part it makes (at most one); then the part and
+    // the canvas; then the canvas and the image sent to the server. Never more
+    // than four.
+    RgbImage canvas;
+    {
+        const std::size_t screenBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+        WallpaperCanvas::Placement placement;
+        const DecodePlan plan{[&](int pictureWidth, int pictureHeight) -> std::optional<PictureRegion> {
+                                  placement =
+                                      WallpaperCanvas::Place(pictureWidth, pictureHeight, width, height, position);
+                                  return placement.region;
+                              },
+                              2 * screenBytes, kScreensOfPicture* width* std::int64_t{height}};
+        const auto part = ImageLoader::Load(image, plan);
+        if (!part) {
+            RememberFailure(stamp);
+            XCloseDisplay(display);
+            return false;
+        }
+        canvas = WallpaperCanvas::Compose(*part, placement, width, height);
+    }
     XImage* ximage = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                                   static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (ximage == nullptr) {

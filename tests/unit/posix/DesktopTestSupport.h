@@ -131,8 +131,10 @@ inline std::string BmpBytes(const Picture& picture) {
     return out;
 }
 
-// A baseline JPEG at quality 100 made with libjpeg.
-inline std::string JpegBytes(const Picture& picture) {
+enum class JpegCoding { Baseline, Progressive, Arithmetic };
+
+// A JPEG at quality 100 made with libjpeg.
+inline std::string JpegBytes(const Picture& picture, JpegCoding coding = JpegCoding::Baseline) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -146,6 +148,10 @@ inline std::string JpegBytes(const Picture& picture) {
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
+    if (coding == JpegCoding::Progressive) {
+        jpeg_simple_progression(&info);
+    }
+    info.arith_code = coding == JpegCoding::Arithmetic;
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> row(static_cast<size_t>(picture.width) * 3);
     for (int y = 0; y < picture.height; ++y) {

@@ -97,6 +97,22 @@ TEST_F(PosixDirectoryReaderTest, IdentityIsTheSameThroughALink) {
     EXPECT_NE(*direct, *other);
 }
 
+TEST_F(PosixDirectoryReaderTest, TellsTheKernelsFileSystemsFromRealOnes) {
+    fs::create_directory(root_ / "dir");
+    const struct {
+        fs::path directory;
+        bool kernel;
+    } cases[] = {{root_ / "dir", false}, {"/proc", true}, {"/proc/self", true},
+                 {"/sys", true},         {"/dev", true},  {"/etc", false}};
+    for (const auto& c : cases) {
+        const auto listing = reader_.Open(c.directory.native() + "/");
+        if (listing == nullptr) {
+            continue; // not mounted in this container
+        }
+        EXPECT_EQ(listing->IsKernelFileSystem(), c.kernel) << c.directory;
+    }
+}
+
 TEST_F(PosixDirectoryReaderTest, MissingOrFileGivesNoListing) {
     Touch("file");
     EXPECT_EQ(reader_.Open((root_ / "missing").native() + "/"), nullptr);

@@ -49,8 +49,8 @@ bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
     return true;
 }
 
-// A 2 x 2 block picture of 8-pixel blocks, as BMP and as JPEG (which may shift
-// colours a little).
+// A 2 x 2 block picture of 8-pixel blocks, as BMP and as baseline and
+// progressive JPEG (which may shift colours a little).
 struct Format {
     const char* name;
     std::string (*encode)(const Picture&);
@@ -92,9 +92,83 @@ TEST_P(X11RootPlacement, RootShowsThePictureForCenterTileAndStretch) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, X11RootPlacement,
-                         ::testing::Values(Format{"bmp", &BmpBytes, 0}, Format{"jpg", &JpegBytes, 8}),
-                         [](const auto& formatInfo) { return std::string(formatInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, X11RootPlacement,
+    ::testing::Values(Format{"bmp", &BmpBytes, 0}, Format{"jpg", [](const Picture& p) { return JpegBytes(p); }, 8},
+                      Format{"progressive", [](const Picture& p) { return JpegBytes(p, JpegCoding::Progressive); }, 8}),
+    [](const auto& formatInfo) { return std::string(formatInfo.param.name); });
+
+TEST_P(X11RootPlacement, APictureLargerThanTheScreenShowsTheRightPartForEveryPosition) {
+    // 4 x 4 blocks of 100 pixels, each of its own colour, on the 320 x 240
+    // screen: only part of the picture is decoded for most positions, and
+    // what shows must be the part each position puts on the screen.
+    std::vector<std::vector<std::uint32_t>> colors(4, std::vector<std::uint32_t>(4));
+    for (std::uint32_t row = 0; row < 4; ++row) {
+        for (std::uint32_t column = 0; column < 4; ++column) {
+            colors[row][column] = (column * 80 + 15) << 16 | (row * 80 + 15) << 8 | 0x80;
+        }
+    }
+    const auto block = [&](int column, int row) {
+        return colors[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    };
+    const auto file = dir_.path() / (std::string("large.") + GetParam().name);
+    WriteWholeFile(file, GetParam().encode(Blocks(colors, 100)));
+    auto desktop = MakeDesktop();
+
+    const struct {
+        int position;
+        int x, y;
+        std::uint32_t color;
+    } cases[] = {
+        // Centred: the picture's (40, 80) is the screen's top-left corner.
+        {0, 5, 5, block(0, 0)},
+        {0, 64, 24, block(1, 1)}, // 4 pixels into the block: the decoded part starts where it should
+        {0, 160 - 20, 120 - 20, block(1, 1)},
+        {0, 160 + 20, 120 + 20, block(2, 2)},
+        {0, 315, 235, block(3, 3)},
+        // Tiled: the picture's top-left corner, unscaled.
+        {1, 5, 5, block(0, 0)},
+        {1, 250, 150, block(2, 1)},
+        {1, 315, 235, block(3, 2)},
+        // Stretched: every block, squeezed.
+        {2, 10, 10, block(0, 0)},
+        {2, 310, 230, block(3, 3)},
+        {2, 100, 80, block(1, 1)},
+        // Fit: 240 x 240 from x = 40, black beside it.
+        {3, 10, 120, 0},
+        {3, 45, 5, block(0, 0)},
+        {3, 275, 235, block(3, 3)},
+        // Fill: 320 x 320 from y = -40.
+        {4, 5, 5, block(0, 0)},
+        {4, 100, 100, block(1, 1)},
+        {4, 315, 235, block(3, 3)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(desktop.SetWallpaper(file, c.position)) << c.position;
+        const Picture root = Root();
+        EXPECT_TRUE(Near(root.At(c.x, c.y), c.color, GetParam().tolerance))
+            << "position " << c.position << " at " << c.x << "," << c.y << ": " << std::hex << root.At(c.x, c.y)
+            << " instead of " << c.color;
+    }
+}
+
+TEST_F(X11RootDesktopTest, APictureThatFailedIsNotReadAgainUntilItChanges) {
+    const auto file = dir_.path() / "later.bmp";
+    const std::string good = BmpBytes(Blocks({{kGreen}}, 4));
+    WriteWholeFile(file, std::string(good.size(), 'x'));
+    const auto written = std::filesystem::last_write_time(file);
+    auto desktop = MakeDesktop();
+    ASSERT_FALSE(desktop.SetWallpaper(file, 0));
+
+    // The same size and time: taken for the picture that failed, unread.
+    WriteWholeFile(file, good);
+    std::filesystem::last_write_time(file, written);
+    EXPECT_FALSE(desktop.SetWallpaper(file, 0));
+    // Written anew: read again.
+    std::filesystem::last_write_time(file, written + std::chrono::seconds(1));
+    EXPECT_TRUE(desktop.SetWallpaper(file, 0));
+    EXPECT_EQ(Root().At(160, 120), kGreen);
+}
 
 TEST_F(X11RootDesktopTest, FitAndFillKeepTheAspect) {
     // 32 x 16: fit leaves black bands above and below, fill crops the sides.
