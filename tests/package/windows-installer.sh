@@ -6,7 +6,9 @@
 # removes the files, the shortcut, the key and the start at login that names
 # it, and keeps the settings and a start at login that names another copy.
 #   tests/package/windows-installer.sh [LINUX_BUILD_DIR]   (the argument is not used)
-# Skips (exit 0) while dist/ has no installer (./scripts/package makes it).
+# The installer is made afresh around the Windows build (./scripts/package
+# windows). Skips (exit 0) while the Windows program has not been built
+# (dist/ZarvoDesktop.exe, made by scripts/build-windows).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -14,10 +16,11 @@ wine_tests="$repo/tests/wine"
 version=$(sed -n 's/^project(ZarvoDesktop VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
 setup="$repo/dist/ZarvoDesktop-$version-setup.exe"
 
-if [ ! -f "$setup" ]; then
-    echo "windows-installer: skipped: ${setup#"$repo/"} is not built (./scripts/package makes it)"
+if [ ! -f "$repo/dist/ZarvoDesktop.exe" ]; then
+    echo "windows-installer: skipped: dist/ZarvoDesktop.exe is not built (scripts/build-windows makes it)"
     exit 0
 fi
+"$repo/scripts/package" windows >/dev/null
 for tool in Xvfb wine wineserver winepath x86_64-w64-mingw32-g++-posix; do
     if ! command -v "$tool" >/dev/null; then
         echo "windows-installer: missing $tool (scripts/bootstrap installs it)" >&2
