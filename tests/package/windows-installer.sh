@@ -47,7 +47,8 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 [ -s "$work/display" ] || { echo "windows-installer: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 
 x86_64-w64-mingw32-g++-posix -O1 -municode -static -o "$work/driver.exe" "$wine_tests/driver.cpp" -lgdi32
 x86_64-w64-mingw32-g++-posix -O1 -municode -static -o "$work/shortcut_target.exe" "$here/shortcut_target.cpp" -lole32 -luuid
