@@ -26,8 +26,12 @@ SetCompressor /SOLID lzma
 !define SETTINGS_KEY "Software\${PRODUCT}"
 ; The program's main dialog: the system dialog class and the product's title.
 !define MAIN_CLASS "#32770"
-; How long a running program gets to close, in half seconds.
+; How long a running program gets to close (its window still shown, or
+; already gone), then to end once forced, in half seconds.
 !define CLOSE_TRIES 20
+!define GONE_TRIES 4
+!define KILL_TRIES 10
+!define ENDSESSION_CLOSEAPP 0x00000001
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
@@ -61,38 +65,65 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Freeware"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-; Asks a running copy to close (the close box's message, which ends it as the
-; user would) and waits until its window is gone. A copy that stays (it may be
-; asking the user a question) is left to the user, or, when silent, to the
-; retries of the file removal.
-!macro CLOSE_PROGRAM un
-Function ${un}CloseProgram
-    ${Do}
-        FindWindow $0 "${MAIN_CLASS}" "${PRODUCT}"
-        ${IfThen} $0 == 0 ${|} Return ${|}
+; Ends a running copy and frees the installed program's file, the way
+; Windows' Restart Manager asks a program to give up its files: the end of the
+; session with ENDSESSION_CLOSEAPP, which stops a running change and puts back
+; the wallpaper the program found without a question; then the close box's
+; message, which ends a copy that had no change running. A copy that still
+; holds the file after that (a question nobody answers, a process that outlived
+; its window) is ended by force; the user is asked to close it only when even
+; that fails.
+!macro END_PROGRAM un
+Function ${un}EndProgram
+    FindWindow $0 "${MAIN_CLASS}" "${PRODUCT}"
+    ${If} $0 != 0
         DetailPrint "Closing ${PRODUCT}"
-        SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=1000
-        StrCpy $1 0
-        ${DoWhile} $1 < ${CLOSE_TRIES}
-            Sleep 500
-            IntOp $1 $1 + 1
+        SendMessage $0 ${WM_QUERYENDSESSION} 0 ${ENDSESSION_CLOSEAPP} /TIMEOUT=5000
+        SendMessage $0 ${WM_ENDSESSION} 1 ${ENDSESSION_CLOSEAPP} /TIMEOUT=5000
+        FindWindow $0 "${MAIN_CLASS}" "${PRODUCT}"
+        ${If} $0 != 0
+            SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
+        ${EndIf}
+    ${EndIf}
+    StrCpy $1 0 ; half seconds waited
+    StrCpy $3 0 ; ended by force
+    ${Do}
+        Delete "$INSTDIR\${EXE}"
+        ${IfNot} ${FileExists} "$INSTDIR\${EXE}"
+            Return
+        ${EndIf}
+        Sleep 500
+        IntOp $1 $1 + 1
+        ${If} $3 == 0
+            ; A process whose window is gone has nothing left to say.
             FindWindow $0 "${MAIN_CLASS}" "${PRODUCT}"
-            ${IfThen} $0 == 0 ${|} Return ${|}
-        ${Loop}
-        ${IfThen} ${Silent} ${|} Return ${|}
-        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PRODUCT} is still running. Close it, then press Retry." IDRETRY retry
-        Abort
-        retry:
+            StrCpy $4 ${CLOSE_TRIES}
+            ${IfThen} $0 == 0 ${|} StrCpy $4 ${GONE_TRIES} ${|}
+            ${If} $1 >= $4
+                DetailPrint "Ending ${PRODUCT}"
+                nsExec::Exec 'taskkill /F /IM "${EXE}"'
+                Pop $2
+                StrCpy $3 1
+                StrCpy $1 0
+            ${EndIf}
+        ${ElseIf} $1 >= ${KILL_TRIES}
+            ${IfThen} ${Silent} ${|} Return ${|}
+            MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PRODUCT} is still running. Close it, then press Retry." IDRETRY retry
+            Abort
+            retry:
+            StrCpy $3 0
+            StrCpy $1 0
+        ${EndIf}
     ${Loop}
 FunctionEnd
 !macroend
-!insertmacro CLOSE_PROGRAM ""
-!insertmacro CLOSE_PROGRAM "un."
+!insertmacro END_PROGRAM ""
+!insertmacro END_PROGRAM "un."
 
 Section "${PRODUCT}" SecProgram
     SectionIn RO
     SetShellVarContext current
-    Call CloseProgram
+    Call EndProgram
     SetOutPath "$INSTDIR"
     File "/oname=${EXE}" "${PROGRAM}"
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
@@ -112,25 +143,10 @@ Section "${PRODUCT}" SecProgram
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
-; Deletes a file, trying again while the closing program still holds it.
-!macro REMOVE_FILE path
-    StrCpy $1 0
-    ${Do}
-        Delete "${path}"
-        ${IfNot} ${FileExists} "${path}"
-        ${OrIf} $1 >= ${CLOSE_TRIES}
-            ${ExitDo}
-        ${EndIf}
-        Sleep 500
-        IntOp $1 $1 + 1
-    ${Loop}
-!macroend
-
 Section "un.${PRODUCT}" SecUnProgram
     SectionIn RO
     SetShellVarContext current
-    Call un.CloseProgram
-    !insertmacro REMOVE_FILE "$INSTDIR\${EXE}"
+    Call un.EndProgram
     Delete "$INSTDIR\${UNINSTALLER}"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"

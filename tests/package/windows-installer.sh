@@ -2,7 +2,8 @@
 # The Windows installer under Wine, in a fresh prefix, as a user runs it:
 # a silent install puts the program under %LOCALAPPDATA%\Programs with a
 # Start-menu shortcut and an Uninstall key; the program starts from there and
-# from the shortcut's target; a silent uninstall closes the running program,
+# from the shortcut's target; a silent uninstall ends the running program
+# (which puts back the wallpaper it found, without a question),
 # removes the files, the shortcut, the key and the start at login that names
 # it, and keeps the settings and a start at login that names another copy.
 #   tests/package/windows-installer.sh [LINUX_BUILD_DIR]   (the argument is not used)
@@ -146,14 +147,27 @@ step "its first start writes the settings" values "$settings_key" Version
 step "close" command 2
 wait "$program_pid" || true
 step "the program has ended" no-main 10
+# A folder of one picture, and the wallpaper in place before the change.
+mkdir -p "$work/pictures" "$work/old"
+wine "$work/driver.exe" make-bmp "$(winepath -w "$work/pictures/red.bmp")" 255 0 0
+wine "$work/driver.exe" make-bmp "$(winepath -w "$work/old/old.bmp")" 128 128 128
+old_wallpaper=$(winepath -w "$work/old/old.bmp")
+wine reg add 'HKCU\Control Panel\Desktop' /v Wallpaper /d "$old_wallpaper" /f >/dev/null
+wine reg add "HKCU\\$settings_key\\Dirs" /v 0 /t REG_SZ /d "$(winepath -w "$work/pictures")" /f >/dev/null
+wine reg add "HKCU\\$settings_key" /v Loading /t REG_DWORD /d 1 /f >/dev/null
+
 start_program "the shortcut's target starts" "$(winepath -u "$target")"
 # Run at login names the installed program, as it runs from there.
 step "Run at login" command 1009
 step "the Run value names the installed program" wait-value "$run_key" "Zarvo Desktop" "$install_dir\\ZarvoDesktop.exe\" /s" 10
+step "Start" command 1109
+step "the change runs" wait-value 'Control Panel\Desktop' Wallpaper red.bmp 60
 
-# The silent uninstall while the program runs.
+# The silent uninstall while the change runs: closing would ask whether to
+# put the old wallpaper back, and nobody is there to answer.
 check "silent uninstall removes the folder" uninstall
 step "the running program was closed" no-main 10
+step "the wallpaper found at start is back" wait-value 'Control Panel\Desktop' Wallpaper "$old_wallpaper" 10
 check "the shortcut is removed" gone "$shortcut_unix"
 check "the Uninstall key is removed" no_key "$uninstall_key"
 check "the Run value naming the program is removed" no_value "$run_key" "Zarvo Desktop"
