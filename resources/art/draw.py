@@ -303,7 +303,13 @@ ICON_128_LAYOUT = {
     16: ((0, 2, 16, 13), (1, 3, 15, 12), (10.5, 10.5, 5.5)),
     32: ((0, 4, 32, 26), (2, 6, 30, 24), (22.5, 22.5, 9.5)),
     48: ((0, 6, 48, 39), (3, 9, 45, 36), (33.5, 33.5, 14.0)),
+    64: ((0, 8, 64, 52), (4, 12, 60, 48), (44.5, 44.5, 18.5)),
+    128: ((0, 16, 128, 104), (8, 24, 120, 96), (89, 89, 37)),
+    256: ((0, 32, 256, 208), (16, 48, 240, 192), (178, 178, 74)),
 }
+
+# The sizes of the program icon in the Linux icon theme (hicolor).
+THEME_SIZES = (16, 32, 48, 64, 128, 256)
 
 
 def icon_128(size):
@@ -531,9 +537,11 @@ def main():
             rows = render_unit(make(size) if ident == 128 else make(), size)
             images.append(rows)
             write(os.path.join(ICON_DIR, "icon-%d-%d.png" % (ident, size)), png_bytes(rows))
-            if ident == 128 and size == 48:
-                write(os.path.join(LINUX_DIR, "zarvo-desktop.png"), png_bytes(rows))
         write(os.path.join(ICON_DIR, "icon-%d.ico" % ident), ico_bytes(images))
+    for size in THEME_SIZES:
+        # Fewer samples at the large sizes: their edges already span many pixels.
+        rows = render_unit(icon_128(size), size, 8 if size <= 64 else 4)
+        write(os.path.join(LINUX_DIR, "icons", "%d.png" % size), png_bytes(rows))
     data, _ = about_bitmap()
     write(os.path.join(BITMAP_DIR, "bitmap-201.bmp"), data)
 

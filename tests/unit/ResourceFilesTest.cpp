@@ -17,15 +17,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::filesystem::path SourceFile(const std::string& relative)
-{
+std::filesystem::path SourceFile(const std::string& relative) {
     // Built from narrow text on purpose: under Wine a Unix path then resolves
     // through the drive that maps the Unix root.
     return std::filesystem::path(std::string(ZARVO_SOURCE_DIR)) / std::filesystem::path(relative);
 }
 
-Bytes ReadAll(const std::filesystem::path& path)
-{
+Bytes ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return {};
@@ -33,30 +31,25 @@ Bytes ReadAll(const std::filesystem::path& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::uint32_t Le16(const Bytes& b, std::size_t at)
-{
+std::uint32_t Le16(const Bytes& b, std::size_t at) {
     return static_cast<std::uint32_t>(b.at(at)) | (static_cast<std::uint32_t>(b.at(at + 1)) << 8);
 }
 
-std::uint32_t Le32(const Bytes& b, std::size_t at)
-{
+std::uint32_t Le32(const Bytes& b, std::size_t at) {
     return Le16(b, at) | (Le16(b, at + 2) << 16);
 }
 
-std::int32_t LeS32(const Bytes& b, std::size_t at)
-{
+std::int32_t LeS32(const Bytes& b, std::size_t at) {
     return static_cast<std::int32_t>(Le32(b, at));
 }
 
-std::uint32_t Be32(const Bytes& b, std::size_t at)
-{
+std::uint32_t Be32(const Bytes& b, std::size_t at) {
     return (static_cast<std::uint32_t>(b.at(at)) << 24) | (static_cast<std::uint32_t>(b.at(at + 1)) << 16) |
            (static_cast<std::uint32_t>(b.at(at + 2)) << 8) | static_cast<std::uint32_t>(b.at(at + 3));
 }
 
 // A PNG of the given square size, 8 bits per channel, RGBA, not interlaced.
-void ExpectRgbaPng(const std::string& relative, std::uint32_t size)
-{
+void ExpectRgbaPng(const std::string& relative, std::uint32_t size) {
     SCOPED_TRACE(relative);
     const Bytes png = ReadAll(SourceFile(relative));
     ASSERT_GE(png.size(), 8u + 25u + 12u) << "missing or too short";
@@ -64,23 +57,22 @@ void ExpectRgbaPng(const std::string& relative, std::uint32_t size)
     EXPECT_TRUE(std::equal(signature.begin(), signature.end(), png.begin()));
     EXPECT_EQ(Be32(png, 8), 13u);
     EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
-    EXPECT_EQ(Be32(png, 16), size);  // width
-    EXPECT_EQ(Be32(png, 20), size);  // height
-    EXPECT_EQ(png.at(24), 8);        // bit depth
-    EXPECT_EQ(png.at(25), 6);        // colour type: RGBA
-    EXPECT_EQ(png.at(28), 0);        // not interlaced
+    EXPECT_EQ(Be32(png, 16), size); // width
+    EXPECT_EQ(Be32(png, 20), size); // height
+    EXPECT_EQ(png.at(24), 8);       // bit depth
+    EXPECT_EQ(png.at(25), 6);       // colour type: RGBA
+    EXPECT_EQ(png.at(28), 0);       // not interlaced
     EXPECT_EQ(std::string(png.end() - 8, png.end() - 4), "IEND");
 }
 
 // An icon file holding exactly the given square sizes, in that order, each a
 // 32-bit BMP image: BITMAPINFOHEADER with doubled height, colour rows, AND mask.
-void ExpectIcon(const std::string& relative, const std::vector<std::uint32_t>& sizes)
-{
+void ExpectIcon(const std::string& relative, const std::vector<std::uint32_t>& sizes) {
     SCOPED_TRACE(relative);
     const Bytes ico = ReadAll(SourceFile(relative));
     ASSERT_GE(ico.size(), 6u) << "missing or too short";
-    EXPECT_EQ(Le16(ico, 0), 0u);  // reserved
-    EXPECT_EQ(Le16(ico, 2), 1u);  // type: icon
+    EXPECT_EQ(Le16(ico, 0), 0u); // reserved
+    EXPECT_EQ(Le16(ico, 2), 1u); // type: icon
     ASSERT_EQ(Le16(ico, 4), sizes.size());
     ASSERT_GE(ico.size(), 6u + 16u * sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -89,19 +81,19 @@ void ExpectIcon(const std::string& relative, const std::vector<std::uint32_t>& s
         const std::size_t entry = 6 + 16 * i;
         EXPECT_EQ(ico.at(entry), size % 256);
         EXPECT_EQ(ico.at(entry + 1), size % 256);
-        EXPECT_EQ(Le16(ico, entry + 4), 1u);   // planes
-        EXPECT_EQ(Le16(ico, entry + 6), 32u);  // bits per pixel
+        EXPECT_EQ(Le16(ico, entry + 4), 1u);  // planes
+        EXPECT_EQ(Le16(ico, entry + 6), 32u); // bits per pixel
         const std::uint32_t length = Le32(ico, entry + 8);
         const std::uint32_t offset = Le32(ico, entry + 12);
         const std::uint32_t maskStride = (size + 31) / 32 * 4;
         EXPECT_EQ(length, 40 + size * size * 4 + maskStride * size);
         ASSERT_LE(static_cast<std::size_t>(offset) + length, ico.size());
-        EXPECT_EQ(Le32(ico, offset), 40u);  // BITMAPINFOHEADER
+        EXPECT_EQ(Le32(ico, offset), 40u); // BITMAPINFOHEADER
         EXPECT_EQ(LeS32(ico, offset + 4), static_cast<std::int32_t>(size));
         EXPECT_EQ(LeS32(ico, offset + 8), static_cast<std::int32_t>(size * 2));
         EXPECT_EQ(Le16(ico, offset + 12), 1u);
         EXPECT_EQ(Le16(ico, offset + 14), 32u);
-        EXPECT_EQ(Le32(ico, offset + 16), 0u);  // BI_RGB
+        EXPECT_EQ(Le32(ico, offset + 16), 0u); // BI_RGB
     }
 }
 
@@ -110,8 +102,7 @@ struct IconFiles {
     std::vector<std::uint32_t> sizes;
 };
 
-const std::vector<IconFiles>& AllIcons()
-{
+const std::vector<IconFiles>& AllIcons() {
     static const std::vector<IconFiles> icons = {
         {128, {16, 32, 48}}, {204, {32}}, {205, {32}}, {206, {16}}, {207, {16}},
         {208, {16}},         {209, {16}}, {213, {32}}, {214, {32}},
@@ -119,10 +110,9 @@ const std::vector<IconFiles>& AllIcons()
     return icons;
 }
 
-}  // namespace
+} // namespace
 
-TEST(ResourceFiles, EveryIconHasItsPngsAndItsIcoFile)
-{
+TEST(ResourceFiles, EveryIconHasItsPngsAndItsIcoFile) {
     for (const IconFiles& icon : AllIcons()) {
         const std::string base = "resources/icons/icon-" + std::to_string(icon.id);
         for (const std::uint32_t size : icon.sizes) {
@@ -132,8 +122,7 @@ TEST(ResourceFiles, EveryIconHasItsPngsAndItsIcoFile)
     }
 }
 
-TEST(ResourceFiles, ProgramIconHasTransparentCornersAndOpaqueMiddle)
-{
+TEST(ResourceFiles, ProgramIconHasTransparentCornersAndOpaqueMiddle) {
     const Bytes ico = ReadAll(SourceFile("resources/icons/icon-128.ico"));
     ASSERT_EQ(ico.size() > 6 ? Le16(ico, 4) : 0u, 3u);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -153,31 +142,34 @@ TEST(ResourceFiles, ProgramIconHasTransparentCornersAndOpaqueMiddle)
     }
 }
 
-TEST(ResourceFiles, LinuxMenuIconIsTheProgramIconAt48Pixels)
-{
-    ExpectRgbaPng("resources/linux/zarvo-desktop.png", 48);
-    const Bytes menu = ReadAll(SourceFile("resources/linux/zarvo-desktop.png"));
-    const Bytes icon = ReadAll(SourceFile("resources/icons/icon-128-48.png"));
-    EXPECT_FALSE(menu.empty());
-    EXPECT_EQ(menu, icon);
+TEST(ResourceFiles, LinuxThemeIconsAreTheProgramIconAtEachSize) {
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const std::string theme = "resources/linux/icons/" + std::to_string(size) + ".png";
+        ExpectRgbaPng(theme, static_cast<std::uint32_t>(size));
+        if (size <= 48) {
+            // The sizes the Windows icon holds are the same drawing.
+            const std::string windows = "resources/icons/icon-128-" + std::to_string(size) + ".png";
+            EXPECT_EQ(ReadAll(SourceFile(theme)), ReadAll(SourceFile(windows)));
+        }
+    }
 }
 
-TEST(ResourceFiles, AboutBitmapIs107By98With256ColourPaletteAndWhiteBackground)
-{
+TEST(ResourceFiles, AboutBitmapIs107By98With256ColourPaletteAndWhiteBackground) {
     const Bytes bmp = ReadAll(SourceFile("resources/bitmaps/bitmap-201.bmp"));
     ASSERT_GE(bmp.size(), 54u) << "missing or too short";
     EXPECT_EQ(bmp.at(0), 'B');
     EXPECT_EQ(bmp.at(1), 'M');
     EXPECT_EQ(Le32(bmp, 2), bmp.size());
     const std::uint32_t bits = Le32(bmp, 10);
-    EXPECT_EQ(Le32(bmp, 14), 40u);  // BITMAPINFOHEADER
+    EXPECT_EQ(Le32(bmp, 14), 40u); // BITMAPINFOHEADER
     constexpr std::int32_t width = 107;
     constexpr std::int32_t height = 98;
     EXPECT_EQ(LeS32(bmp, 18), width);
-    EXPECT_EQ(LeS32(bmp, 22), height);  // positive: bottom-up
+    EXPECT_EQ(LeS32(bmp, 22), height); // positive: bottom-up
     EXPECT_EQ(Le16(bmp, 26), 1u);
     ASSERT_EQ(Le16(bmp, 28), 8u);
-    EXPECT_EQ(Le32(bmp, 30), 0u);  // BI_RGB
+    EXPECT_EQ(Le32(bmp, 30), 0u); // BI_RGB
     std::uint32_t colours = Le32(bmp, 46);
     if (colours == 0) {
         colours = 256;

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     // Qt takes its own options (-platform, -display, ...) out of the arguments.
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarvo Desktop"));
-    QApplication::setDesktopFileName(QStringLiteral("zarvo-desktop"));
+    QApplication::setDesktopFileName(QStringLiteral("com.zarvo.Desktop"));
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
