@@ -57,7 +57,13 @@ CMainDlg::CMainDlg(ProgramServices& services)
     MapCommands();
 }
 
-CMainDlg::~CMainDlg() = default;
+CMainDlg::~CMainDlg() {
+    // The jobs' threads use what this dialog owns and what the program gave
+    // it: none of them outlives it.
+    job_.reset();
+    endedJob_.reset();
+    ScanJob::WaitForEndedJobs();
+}
 
 void CMainDlg::MapMessages() {
     OnMessage(msg::QueryEndSession, [this](const Message&) { return EndSession(); });
@@ -217,6 +223,13 @@ void CMainDlg::EnterStoppedState(bool askRestore) {
     w.SetItemText(1110, u"Stopped");
     w.SetItemText(1109, u"Start");
     w.SetItemText(1002, u"Remove");
+    EndJob();
+    if (askRestore) {
+        applier_.RestoreOldWallpaper(oldWallpaper_, true, window());
+    }
+}
+
+void CMainDlg::EndJob() {
     if (job_) {
         std::unique_ptr<CServiceDlg> ending = std::move(job_);
         if (DialogWindow* jobWindow = ending->window()) {
@@ -224,13 +237,13 @@ void CMainDlg::EnterStoppedState(bool askRestore) {
         }
         endedJob_ = std::move(ending);
     }
-    if (askRestore) {
-        applier_.RestoreOldWallpaper(oldWallpaper_, true, window());
-    }
 }
 
 void CMainDlg::Close(int id) {
     window()->Show(ShowCommand::Show);
+    // The change ends before the old wallpaper may come back, so that no
+    // worker of the job puts another one over it.
+    EndJob();
     if (!oldWallpaper_.WallpaperRestored) {
         applier_.RestoreOldWallpaper(oldWallpaper_, true, window());
     }
