@@ -19,11 +19,12 @@ struct EndCase {
     const char* name;
     // Stop (1109) or the close box (IDCANCEL); either asks the restore question.
     int command;
+    int restoreAnswer;
 };
 
 class HeldWorkerTest : public ::testing::TestWithParam<EndCase> {};
 
-TEST_P(HeldWorkerTest, TheEndWaitsForTheFirstApplyAndTheOldWallpaperComesBackLast) {
+TEST_P(HeldWorkerTest, TheEndWaitsForTheFirstApplyAndNothingLandsAfterIt) {
     ProgramRig program;
     JobRig& rig = program.rig;
     RecordDialogHost& host = program.host;
@@ -55,7 +56,7 @@ TEST_P(HeldWorkerTest, TheEndWaitsForTheFirstApplyAndTheOldWallpaperComesBackLas
             EXPECT_TRUE(AwaitAsleep(userInterface));
             rig.desktop.OpenDoor();
         });
-        rig.ui.QueueAnswer(answer::Yes);
+        rig.ui.SetUnscriptedAnswer(GetParam().restoreAnswer);
         ending.store(true);
         host.Click(*main, GetParam().command);
         EXPECT_EQ(rig.desktop.Waiting(), 0u) << "the change ended with a worker still inside the desktop";
@@ -66,16 +67,24 @@ TEST_P(HeldWorkerTest, TheEndWaitsForTheFirstApplyAndTheOldWallpaperComesBackLas
     EXPECT_EQ(RunProgram(program.services, u""), cmd::Cancel);
     opener.join();
 
+    // The scan's image, then the old one when the answer was Yes, and nothing after.
     const auto changes = rig.desktop.Changes();
-    ASSERT_EQ(changes.size(), 3u);
+    const bool restored = GetParam().restoreAnswer == answer::Yes;
+    ASSERT_EQ(changes.size(), restored ? 3u : 2u);
     EXPECT_EQ(PathToText(changes[1].image), images[0]);
-    EXPECT_EQ(PathToText(changes.back().image), old);
-    EXPECT_EQ(changes.back().position, 2);
+    if (restored) {
+        EXPECT_EQ(PathToText(changes[2].image), old);
+        EXPECT_EQ(changes[2].position, 2);
+    }
     // The hand-over came after the end: no countdown ever started.
     EXPECT_EQ(rig.clock.SleepsBegun(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, HeldWorkerTest, ::testing::Values(EndCase{"Stop", 1109}, EndCase{"Close", cmd::Cancel}),
+INSTANTIATE_TEST_SUITE_P(Ends, HeldWorkerTest,
+                         ::testing::Values(EndCase{"StopAndRestore", 1109, answer::Yes},
+                                           EndCase{"StopAndKeep", 1109, answer::No},
+                                           EndCase{"CloseAndRestore", cmd::Cancel, answer::Yes},
+                                           EndCase{"CloseAndKeep", cmd::Cancel, answer::No}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
