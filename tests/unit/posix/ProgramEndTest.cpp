@@ -10,13 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 namespace zarvo::test {
 namespace {
 
 struct EndCase {
     const char* name;
+    // The worker held: the scan applying the first image, or the countdown the next.
+    bool countdown;
     // Stop (1109) or the close box (IDCANCEL); either asks the restore question.
     int command;
     int restoreAnswer;
@@ -24,7 +28,7 @@ struct EndCase {
 
 class HeldWorkerTest : public ::testing::TestWithParam<EndCase> {};
 
-TEST_P(HeldWorkerTest, TheEndWaitsForTheFirstApplyAndNothingLandsAfterIt) {
+TEST_P(HeldWorkerTest, TheEndWaitsForTheWorkersApplyAndNothingLandsAfterIt) {
     ProgramRig program;
     JobRig& rig = program.rig;
     RecordDialogHost& host = program.host;
@@ -42,10 +46,27 @@ TEST_P(HeldWorkerTest, TheEndWaitsForTheFirstApplyAndNothingLandsAfterIt) {
         rig.ui.QueueFolder(rig.Folder("pictures"));
         host.Click(*main, 1000);
 
-        rig.desktop.CloseDoor();
-        host.Click(*main, 1109);
-        if (!host.manualDispatcher().RunUntil([&] { return rig.desktop.Waiting() == 1; })) {
-            ADD_FAILURE() << "the scan never reached the desktop";
+        if (GetParam().countdown) {
+            // Minutes 0: the shortest interval, 30 seconds.
+            main->UpDownSetPos(1114, 0);
+            host.Click(*main, 1111, notify::EditChange);
+            host.Click(*main, 1109);
+            EXPECT_TRUE(rig.clock.AwaitSleeps(1));
+            rig.desktop.CloseDoor();
+            for (int second = 0; second < 40 && rig.desktop.Waiting() == 0; ++second) {
+                const std::size_t sleeps = rig.clock.SleepsBegun();
+                rig.clock.Advance(std::chrono::seconds(1));
+                host.manualDispatcher().RunUntil(
+                    [&] { return rig.desktop.Waiting() == 1 || rig.clock.SleepsBegun() > sleeps; });
+            }
+        } else {
+            rig.desktop.CloseDoor();
+            host.Click(*main, 1109);
+            host.manualDispatcher().RunUntil([&] { return rig.desktop.Waiting() == 1; });
+        }
+        if (rig.desktop.Waiting() != 1) {
+            ADD_FAILURE() << "no worker reached the desktop";
+            rig.desktop.OpenDoor();
         }
         // The door opens once the user-interface thread waits inside the end
         // of the change (or, were the end not to wait, once it has gone past).
@@ -67,24 +88,34 @@ TEST_P(HeldWorkerTest, TheEndWaitsForTheFirstApplyAndNothingLandsAfterIt) {
     EXPECT_EQ(RunProgram(program.services, u""), cmd::Cancel);
     opener.join();
 
-    // The scan's image, then the old one when the answer was Yes, and nothing after.
-    const auto changes = rig.desktop.Changes();
-    const bool restored = GetParam().restoreAnswer == answer::Yes;
-    ASSERT_EQ(changes.size(), restored ? 3u : 2u);
-    EXPECT_EQ(PathToText(changes[1].image), images[0]);
-    if (restored) {
-        EXPECT_EQ(PathToText(changes[2].image), old);
-        EXPECT_EQ(changes[2].position, 2);
+    // The images applied, then the old one when the answer was Yes, and nothing after.
+    std::vector<WString> expected{old, images[0]};
+    if (GetParam().countdown) {
+        expected.push_back(images[1]);
     }
-    // The hand-over came after the end: no countdown ever started.
-    EXPECT_EQ(rig.clock.SleepsBegun(), 0u);
+    if (GetParam().restoreAnswer == answer::Yes) {
+        expected.push_back(old);
+    }
+    std::vector<WString> applied;
+    for (const auto& change : rig.desktop.Changes()) {
+        applied.push_back(PathToText(change.image));
+    }
+    EXPECT_EQ(applied, expected);
+    if (!GetParam().countdown) {
+        // The hand-over came after the end: no countdown ever started.
+        EXPECT_EQ(rig.clock.SleepsBegun(), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, HeldWorkerTest,
-                         ::testing::Values(EndCase{"StopAndRestore", 1109, answer::Yes},
-                                           EndCase{"StopAndKeep", 1109, answer::No},
-                                           EndCase{"CloseAndRestore", cmd::Cancel, answer::Yes},
-                                           EndCase{"CloseAndKeep", cmd::Cancel, answer::No}),
+                         ::testing::Values(EndCase{"ScanStopRestore", false, 1109, answer::Yes},
+                                           EndCase{"ScanStopKeep", false, 1109, answer::No},
+                                           EndCase{"ScanCloseRestore", false, cmd::Cancel, answer::Yes},
+                                           EndCase{"ScanCloseKeep", false, cmd::Cancel, answer::No},
+                                           EndCase{"CountdownStopRestore", true, 1109, answer::Yes},
+                                           EndCase{"CountdownStopKeep", true, 1109, answer::No},
+                                           EndCase{"CountdownCloseRestore", true, cmd::Cancel, answer::Yes},
+                                           EndCase{"CountdownCloseKeep", true, cmd::Cancel, answer::No}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
