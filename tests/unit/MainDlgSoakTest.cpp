@@ -6,6 +6,7 @@
 //
 // ZARVO_SOAK_SEED repeats a run; ZARVO_SOAK_STEPS makes it longer (a few
 // hundred by default; 10,000 and more by hand).
+#include "common/PathText.h"
 #include "engine/ScanJob.h"
 #include "host/ProgramRig.h"
 #include "settings/SettingsKeys.h"
@@ -27,6 +28,8 @@ constexpr int kDefaultSteps = 300;
 constexpr int kFolders = 4;
 constexpr int kLoadingDialog = 202;
 constexpr int kBackgroundsList = 210;
+constexpr int kExportItem = 32781;
+constexpr int kClearItem = 32780;
 
 std::uint32_t Seed() {
     if (const char* text = std::getenv("ZARVO_SOAK_SEED"); text != nullptr && *text != '\0') {
@@ -124,17 +127,30 @@ protected:
         host.RunPending();
     }
 
+    void ChooseFromManageMenu(int item) {
+        host.ChooseMenuItem(item);
+        host.Click(*window, Chance(2) ? 1037 : 1038);
+    }
+
+    void Export() {
+        rig.ui.QueueSaveFile(PathToText(rig.dir / "settings.reg"));
+        ChooseFromManageMenu(kExportItem);
+    }
+
     void CloseAndStartAgain() {
-        const int ways[] = {cmd::Cancel, cmd::Ok, msg::QueryEndSession};
-        const int way = ways[Pick(3)];
+        const int ways[] = {cmd::Cancel, cmd::Ok, msg::QueryEndSession, kClearItem};
+        const int way = ways[Pick(4)];
         if (way == msg::QueryEndSession) {
             host.Send(*window, {msg::QueryEndSession, 0, 0});
             host.RunPending();
-            if (host.IsAlive(window)) {
-                host.Click(*window, cmd::Cancel);
-            }
+        } else if (way == kClearItem) {
+            ChooseFromManageMenu(kClearItem);
         } else {
             host.Click(*window, way);
+        }
+        // The session went on, or the settings were kept: closed by its box.
+        if (host.IsAlive(window)) {
+            host.Click(*window, cmd::Cancel);
         }
         EXPECT_FALSE(host.IsAlive(window));
         EXPECT_EQ(host.trayIcons(), 0u);
@@ -220,6 +236,7 @@ TEST_F(MainDlgSoak, RandomStepsKeepTheDialogAndItsJobsSound) {
              host.RunPending();
          }},
         {"posted updates", [&] { host.RunPending(); }},
+        {"export", [&] { Export(); }},
         {"scan finishes", [&] { FinishScan(); }},
         {"scan cancelled", [&] { CancelScan(); }},
         {"hide and back from the tray",

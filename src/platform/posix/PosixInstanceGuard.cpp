@@ -336,6 +336,16 @@ void PosixInstanceGuard::Serve() {
         if (watched[1].revents != 0) {
             for (;;) {
                 const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+                    // Out of descriptors: the oldest connection makes room, or a
+                    // short pause keeps this loop from spinning on the waiting one.
+                    if (!connections.empty()) {
+                        close(connections.front().fd);
+                        connections.erase(connections.begin());
+                        continue;
+                    }
+                    poll(nullptr, 0, 100);
+                }
                 if (fd < 0) {
                     break; // EAGAIN: all taken; anything else is tried again at the next wake
                 }
