@@ -13,7 +13,9 @@ if [ ! -x "$program" ]; then
     echo "xvfb-program: skipped: $program is not built"
     exit 0
 fi
-if ! ldd "$program" | grep -q libQt6Widgets; then
+# Not grep -q: it stops at the first match, ldd may then die of the closed pipe,
+# and pipefail would take that for "no Qt".
+if ! ldd "$program" | grep libQt6Widgets >/dev/null; then
     echo "xvfb-program: skipped: the program is still the settings report (built without Qt)"
     exit 0
 fi
