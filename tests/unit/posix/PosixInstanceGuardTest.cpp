@@ -8,9 +8,11 @@
 #include "ui/CMainDlg.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -23,8 +25,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-#include <grp.h>
 
 namespace zarvo::test {
 namespace {
