@@ -4,7 +4,6 @@
 #include "app/ProgramServices.h"
 #include "app/SingleInstance.h"
 #include "app/StartSwitch.h"
-#include "engine/ScanJob.h"
 #include "platform/DialogHost.h"
 #include "platform/Dispatcher.h"
 #include "platform/InstanceGuard.h"
@@ -66,9 +65,7 @@ int RunProgram(ProgramServices& services, WStringView commandLine) {
     if (!EnsureSingleInstance(services.guard, services.ui)) {
         return exitcode::AnotherInstanceRuns;
     }
-    const int exitCode = RunMainDialog(services, commandLine);
-    ScanJob::WaitForEndedJobs();
-    return exitCode;
+    return RunMainDialog(services, commandLine);
 }
 
 } // namespace zarvo

@@ -80,6 +80,9 @@ struct ScanJob::State {
     BackgroundList backgrounds;
     std::shared_ptr<ViewUpdates> views;
     WorkerMessageBoxes boxes;
+    // Held by the scan while it applies the first image, and by End: once
+    // End has returned, the scan never reaches the applier again.
+    std::mutex applyGate;
     // Made at Start; declared last so that it ends before what it uses.
     std::unique_ptr<ChangeScheduler> scheduler;
     std::atomic<bool> scanning{false};
@@ -213,6 +216,10 @@ void ScanJob::ScanThread(std::shared_ptr<State> statePointer) {
             // listed, so "Shuffling" is seen while it takes time.
             hideLoading();
 
+            // Under the gate that End takes: the job either ends before this
+            // test, or its end waits until the first image is applied and
+            // handed over. Either way no apply of this job's comes after its end.
+            std::lock_guard gate(state.applyGate);
             if (!views.HasEnded()) {
                 const auto first = list.Next();
                 state.applier.ApplyWallpaper(first->Text(), state.scheduler->Position(), state.boxes);
@@ -240,7 +247,10 @@ void ScanJob::End() {
     if (state.scheduler) {
         state.scheduler->Shutdown();
     }
+    // The scan's message boxes give up first, so that the wait below is only
+    // for the desktop to take the image.
     state.boxes.Interrupt();
+    std::lock_guard gate(state.applyGate);
 }
 
 bool ScanJob::HasEnded() const {

@@ -41,7 +41,8 @@ public:
         Clock& clock;
     };
 
-    // settings and the views must outlive the job's End.
+    // settings, the views and the applier must outlive the job's End; the
+    // other services, the job's threads (WaitForEndedJobs).
     ScanJob(const Services& services, const AppSettings& settings, const JobViews& views);
     // Ends the job when that has not happened yet.
     ~ScanJob();
@@ -55,7 +56,8 @@ public:
     bool Start();
     // The loading dialog is destroyed: a running scan stops at its next
     // entry, the countdown ends, and nothing the job's threads do later
-    // reaches a window.
+    // reaches a window or the applier. Returns once neither thread is inside
+    // the applier (waiting for the desktop at most, never for a message box).
     void End();
     bool HasEnded() const;
 

@@ -5,7 +5,7 @@
 namespace zarvo {
 
 // One instance per login session: a named mutex on Windows, a local socket in
-// $XDG_RUNTIME_DIR on Linux.
+// a folder that only the user can enter on Linux.
 class InstanceGuard {
 public:
     virtual ~InstanceGuard() = default;

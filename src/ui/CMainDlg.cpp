@@ -58,7 +58,13 @@ CMainDlg::CMainDlg(ProgramServices& services)
     MapCommands();
 }
 
-CMainDlg::~CMainDlg() = default;
+CMainDlg::~CMainDlg() {
+    // The jobs' threads use what this dialog owns and what the program gave
+    // it: none of them outlives it.
+    job_.reset();
+    endedJob_.reset();
+    ScanJob::WaitForEndedJobs();
+}
 
 void CMainDlg::MapMessages() {
     OnMessage(msg::QueryEndSession, [this](const Message&) { return EndSession(); });
@@ -224,6 +230,13 @@ void CMainDlg::EnterStoppedState(bool askRestore) {
     w.SetItemText(1110, u"Stopped");
     w.SetItemText(1109, u"Start");
     w.SetItemText(1002, u"Remove");
+    EndJob();
+    if (askRestore) {
+        AskRestore();
+    }
+}
+
+void CMainDlg::EndJob() {
     if (job_) {
         std::unique_ptr<CServiceDlg> ending = std::move(job_);
         if (DialogWindow* jobWindow = ending->window()) {
@@ -231,13 +244,13 @@ void CMainDlg::EnterStoppedState(bool askRestore) {
         }
         endedJob_ = std::move(ending);
     }
-    if (askRestore) {
-        AskRestore();
-    }
 }
 
 void CMainDlg::Close(int id) {
     window()->Show(ShowCommand::Show);
+    // The change ends before the old wallpaper may come back, so that no
+    // worker of the job puts another one over it.
+    EndJob();
     if (!oldWallpaper_.WallpaperRestored) {
         AskRestore();
     }

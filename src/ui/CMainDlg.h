@@ -58,6 +58,8 @@ private:
     void MapCommands();
     std::intptr_t Initialise();
     void FatalSettingsEnd();
+    // Destroys the running job's window, which ends the job.
+    void EndJob();
     void Close(int id);
     void AskRestore();
     std::intptr_t EndSession();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Linux program end to end on a private X display: "/s" with prepared
 # settings changes the root window's picture within seconds, a second start
-# exits 0 and brings the first one's window forward, then the first is ended.
+# exits 0 and brings the first one's window forward, then the first is ended;
+# then the same beside someone squatting the guard's folder.
 #   tests/e2e/xvfb-program.sh LINUX_BUILD_DIR
 # Skips (exit 0) while the program is not the Qt desktop program.
 set -euo pipefail
@@ -12,6 +13,8 @@ if [ ! -x "$program" ]; then
     echo "xvfb-program: skipped: $program is not built"
     exit 0
 fi
+# Not grep -q: it stops at the first match, ldd may then die of the closed pipe,
+# and pipefail would take that for "no Qt".
 if ! ldd "$program" | grep libQt6Widgets >/dev/null; then
     echo "xvfb-program: skipped: the program is still the settings report (built without Qt)"
     exit 0
@@ -145,4 +148,40 @@ if [ "$ended" -ne 2 ]; then
     cat "$work/first.log" >&2
     exit 1
 fi
+
+# Without a runtime folder, someone got to the guard's folder in the temporary
+# directory first (open to all, a listener in it that answers "ok" to
+# anything): the program still starts, in a folder of its own, tells that
+# listener nothing, and a second start brings its window forward.
+unset XDG_RUNTIME_DIR XDG_SESSION_ID
+export TMPDIR="$work/tmp"
+session="${DISPLAY//[^a-zA-Z0-9]/_}"
+squatted="$TMPDIR/zarvo-desktop-$(id -u)"
+mkdir -p "$squatted" && chmod 777 "$squatted"
+"$build/tests/squatting_listener" "$squatted/zarvo-desktop-$session.sock" "$work/squatter.log" &
+pids+=($!)
+wait_for 10 test -e "$work/squatter.log" || { echo "xvfb-program: the squatter did not start" >&2; exit 1; }
+"$program" /s >"$work/squatted.log" 2>&1 &
+squatted_first=$!
+pids+=("$squatted_first")
+if ! wait_for 20 test -S "$HOME/.cache/zarvo-desktop/zarvo-desktop-$session.sock"; then
+    echo "xvfb-program: with a squatted folder the guard is not in the user's cache folder" >&2
+    cat "$work/squatted.log" >&2
+    exit 1
+fi
+set +e
+timeout 20 "$program" >"$work/squatted-second.log" 2>&1
+second=$?
+set -e
+[ "$second" -eq 0 ] || { echo "xvfb-program: the second start beside a squatter ended with $second" >&2; exit 1; }
+if ! wait_for 20 window_shown; then
+    echo "xvfb-program: with a squatted folder a second start did not bring the first forward" >&2
+    exit 1
+fi
+kill -0 "$squatted_first" || { echo "xvfb-program: with a squatted folder the first is gone" >&2; exit 1; }
+if [ -s "$work/squatter.log" ]; then
+    echo "xvfb-program: the squatting listener was spoken to" >&2
+    exit 1
+fi
+kill "$squatted_first"
 echo "xvfb-program: passed"

@@ -10,8 +10,8 @@ int ScriptedUserInterface::ShowMessage(DialogWindow* owner, WStringView text, WS
         answers_.pop_front();
         return answer;
     }
-    // Unscripted boxes: OK for information, No for questions.
-    return (flags & 0xF) == mb::YesNo ? answer::No : answer::Ok;
+    // Unscripted boxes: OK for information, the set answer for questions.
+    return (flags & 0xF) == mb::YesNo ? unscriptedAnswer_ : answer::Ok;
 }
 
 std::optional<WString> ScriptedUserInterface::BrowseForFolder(DialogWindow*, WStringView title) {
@@ -83,6 +83,11 @@ std::vector<WString> ScriptedUserInterface::FolderTitles() const {
 std::vector<SaveFileRequest> ScriptedUserInterface::SaveRequests() const {
     std::lock_guard lock(mutex_);
     return saveRequests_;
+}
+
+void ScriptedUserInterface::SetUnscriptedAnswer(int answer) {
+    std::lock_guard lock(mutex_);
+    unscriptedAnswer_ = answer;
 }
 
 void ScriptedUserInterface::ClearRecords() {

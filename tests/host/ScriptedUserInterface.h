@@ -26,6 +26,8 @@ public:
     void OpenPath(WStringView path) override;
 
     void QueueAnswer(int answer);
+    // The answer to questions asked when no answer is queued (No at first).
+    void SetUnscriptedAnswer(int answer);
     void QueueFolder(std::optional<WString> folder);
     void QueueSaveFile(std::optional<WString> file);
 
@@ -39,6 +41,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::deque<int> answers_;
+    int unscriptedAnswer_ = answer::No;
     std::deque<std::optional<WString>> folders_;
     std::deque<std::optional<WString>> saveFiles_;
     std::vector<Box> boxes_;

@@ -4,6 +4,7 @@
 #include "app/ProgramServices.h"
 #include "engine/ScanJob.h"
 #include "host/JobRig.h"
+#include "host/ProgramRig.h"
 #include "host/TestRegistry.h"
 #include "platform/DirectoryReader.h"
 #include "platform/InstanceGuard.h"
@@ -31,13 +32,6 @@
 
 namespace zarvo::test {
 namespace {
-
-class FirstInstance : public InstanceGuard {
-public:
-    bool Acquire() override { return true; }
-    bool BringRunningInstanceForward() override { return false; }
-    void OnActivationRequest(std::function<bool()>) override {}
-};
 
 constexpr char16_t kRestoreQuestion[] = u"Do you want to restore your old wallpaper's settings.";
 

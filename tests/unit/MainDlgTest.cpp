@@ -1,11 +1,6 @@
-#include "app/ProgramServices.h"
 #include "app/RunProgram.h"
 #include "engine/ScanJob.h"
-#include "host/JobRig.h"
-#include "host/RecordDialogHost.h"
-#include "host/TestRegistry.h"
-#include "platform/DirectoryReader.h"
-#include "platform/InstanceGuard.h"
+#include "host/ProgramRig.h"
 #include "settings/RegistryKey.h"
 #include "settings/RunAtLogin.h"
 #include "settings/SettingsKeys.h"
@@ -23,28 +18,6 @@
 namespace zarvo::test {
 namespace {
 
-class FirstInstance : public InstanceGuard {
-public:
-    bool Acquire() override { return true; }
-    bool BringRunningInstanceForward() override { return false; }
-    void OnActivationRequest(std::function<bool()> handler) override { handler_ = std::move(handler); }
-    std::function<bool()> handler_;
-};
-
-// The machine's own facts, with the system's version as the test says.
-class VersionedSystem : public SystemInfo {
-public:
-    explicit VersionedSystem(SystemInfo& real) : real_(real) {}
-    std::filesystem::path ModulePath() override { return real_.ModulePath(); }
-    bool IsAdministrator() override { return real_.IsAdministrator(); }
-    int OsMajorVersion() override { return version; }
-    WString DefaultBackgroundDirectory() override { return real_.DefaultBackgroundDirectory(); }
-    int version = 10;
-
-private:
-    SystemInfo& real_;
-};
-
 constexpr char16_t kRestoreQuestion[] = u"Do you want to restore your old wallpaper's settings.";
 
 std::vector<WString> MenuTexts(const std::vector<MenuItem>& items) {
@@ -55,7 +28,7 @@ std::vector<WString> MenuTexts(const std::vector<MenuItem>& items) {
     return texts;
 }
 
-class MainDlgTest : public ::testing::Test {
+class MainDlgTest : public ::testing::Test, protected ProgramRig {
 protected:
     ~MainDlgTest() override {
         dialog.reset();
@@ -100,14 +73,6 @@ protected:
 
     std::uint32_t Stored(const char16_t* name) { return registry.Dword(keys::Settings, name); }
 
-    JobRig rig;
-    TestRegistry registry;
-    std::unique_ptr<DirectoryReader> reader = CreateDirectoryReader();
-    FirstInstance guard;
-    RecordDialogHost host;
-    VersionedSystem versioned{*rig.system};
-    ProgramServices services{
-        registry.registry(), versioned, guard, rig.desktop, *rig.files, *reader, rig.ui, host, rig.clock};
     std::unique_ptr<CMainDlg> dialog;
     RecordDialogWindow* window = nullptr;
     std::vector<WString> images;

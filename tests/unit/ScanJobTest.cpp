@@ -318,23 +318,6 @@ TEST_F(ScanJobTest, CancelButtonCancelsAndAsksTheMainDialogToStop) {
     EXPECT_EQ(job_, nullptr);
 }
 
-TEST_F(ScanJobTest, JobEndedDuringTheFirstApplyTouchesNoWindowAndStartsNoCountdown) {
-    rig_.MakeImages("one", {"a.jpg", "b.jpg"});
-    rig_.views.directories = {rig_.Folder("one")};
-    Store({}, 1);
-    rig_.desktop.CloseDoor();
-    ASSERT_TRUE(StartJob());
-    AwaitFirstApply();
-    rig_.dispatcher.RunPending();
-    job_.reset();
-    const int callsAtEnd = rig_.views.Calls();
-    rig_.desktop.OpenDoor();
-    ScanJob::WaitForEndedJobs();
-    rig_.dispatcher.RunPending();
-    EXPECT_EQ(rig_.views.Calls(), callsAtEnd);
-    EXPECT_TRUE(Boxes().empty());
-}
-
 TEST_F(ScanJobTest, JobEndedDuringTheScanOfADeepTreeLeavesNothingBehind) {
     for (int level = 0; level < 6; ++level) {
         std::vector<std::string> names;

@@ -2,21 +2,43 @@
 
 #include "platform/PlatformFactory.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zarvo {
 
 namespace {
 
-constexpr char ShowRequest[] = "show\n";
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr char ShowVerb[] = "show";
+// A second start's look at the guard: no answer wanted.
+constexpr char PingVerb[] = "ping";
+constexpr char Shown[] = "ok";
+constexpr char NotShown[] = "no";
+constexpr char Unknown[] = "unknown";
+
+// How long a connection may take to send its request. Every connection is
+// served side by side, so a slow or silent one delays only itself.
+constexpr auto RequestDeadline = std::chrono::seconds(2);
+// Beyond this many open connections, the oldest is dropped for the newest.
+constexpr std::size_t MaxConnections = 64;
+constexpr std::size_t MaxLine = 256;
+// How long a second start waits for the running instance to answer.
+constexpr int AnswerWaitMs = 5000;
+// How long a second start waits to be let in when the listener's queue is full.
+constexpr int ConnectWaitMs = 2000;
 
 std::string SessionName() {
     for (const char* variable : {"XDG_SESSION_ID", "WAYLAND_DISPLAY", "DISPLAY"}) {
@@ -36,7 +58,7 @@ bool FillAddress(const std::filesystem::path& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
     const std::string& native = path.native();
-    if (native.size() >= sizeof address.sun_path) {
+    if (native.empty() || native.size() >= sizeof address.sun_path) {
         return false;
     }
     std::memcpy(address.sun_path, native.c_str(), native.size() + 1);
@@ -46,25 +68,68 @@ bool FillAddress(const std::filesystem::path& path, sockaddr_un& address) {
 int Connect(const std::filesystem::path& path) {
     sockaddr_un address{};
     if (!FillAddress(path, address)) {
+        errno = ENAMETOOLONG;
         return -1;
     }
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return -1;
     }
+    // A local connect waits while the listener's queue is full; not forever.
+    const timeval wait{ConnectWaitMs / 1000, (ConnectWaitMs % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
         close(fd);
+        errno = error;
         return -1;
     }
     return fd;
 }
 
-// Only the same user may ask us to show our window.
+// The process at the other end of a local connection runs as this user.
+// Both sides ask: the listener before it answers, a second start before it
+// trusts the listener.
 bool PeerIsSameUser(int connection) {
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == geteuid();
+    return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+           length == sizeof credentials && credentials.uid == geteuid();
 }
+
+bool SendLine(int fd, const std::string& text) {
+    const std::string line = text + "\n";
+    return send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(line.size());
+}
+
+// Creates folder with mode 0700 when it does not exist yet. Whether it is
+// fit for use is checked afterwards, whoever made it.
+void MakePrivateFolder(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder.parent_path(), ignored);
+    if (mkdir(folder.c_str(), 0700) == 0) {
+        // The umask may have taken more than asked for.
+        chmod(folder.c_str(), 0700);
+    }
+}
+
+std::filesystem::path CacheFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && *cache == '/') {
+        return cache;
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home == '/') {
+        return std::filesystem::path(home) / ".cache";
+    }
+    return {};
+}
+
+struct Connection {
+    int fd;
+    SteadyClock::time_point deadline;
+    std::string received;
+};
 
 } // namespace
 
@@ -76,27 +141,49 @@ PosixInstanceGuard::~PosixInstanceGuard() {
     if (listener_ < 0) {
         return;
     }
-    stopping_ = true;
-    shutdown(listener_, SHUT_RDWR);
+    const char stop = 'x';
+    while (write(stopPipe_[1], &stop, 1) < 0 && errno == EINTR) {
+    }
     if (server_.joinable()) {
         server_.join();
     }
+    close(stopPipe_[0]);
+    close(stopPipe_[1]);
     close(listener_);
     std::error_code ignored;
     std::filesystem::remove(socketPath_, ignored);
 }
 
+bool PosixInstanceGuard::IsPrivateFolder(const std::filesystem::path& folder) {
+    struct stat status {};
+    return !folder.empty() && lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == geteuid() && (status.st_mode & 07777) == 0700;
+}
+
 std::filesystem::path PosixInstanceGuard::DefaultSocketPath() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::filesystem::path directory;
-    if (runtime != nullptr && *runtime != '\0') {
-        directory = runtime;
-    } else {
-        // Without a runtime directory, a private folder of our own in /tmp.
-        directory = std::filesystem::temp_directory_path() / ("zarvo-desktop-" + std::to_string(geteuid()));
-        mkdir(directory.c_str(), 0700);
+    const std::string name = "zarvo-desktop-" + SessionName() + ".sock";
+    // The session's runtime folder is the session's own: it is used, never made.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/') {
+        if (IsPrivateFolder(runtime)) {
+            return std::filesystem::path(runtime) / name;
+        }
     }
-    return directory / ("zarvo-desktop-" + SessionName() + ".sock");
+    // Anyone may have made the folder in the temporary directory first, and
+    // it is only ours when it passes the check after creation.
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    const std::string ownFolder = "zarvo-desktop-" + std::to_string(geteuid());
+    for (const std::filesystem::path& folder :
+         {error ? std::filesystem::path() : temporary / ownFolder, CacheFolder() / "zarvo-desktop"}) {
+        if (folder.empty() || !folder.is_absolute()) {
+            continue;
+        }
+        MakePrivateFolder(folder);
+        if (IsPrivateFolder(folder)) {
+            return folder / name;
+        }
+    }
+    return {};
 }
 
 bool PosixInstanceGuard::Bind() {
@@ -104,41 +191,58 @@ bool PosixInstanceGuard::Bind() {
     if (!FillAddress(socketPath_, address)) {
         return false;
     }
-    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener_ < 0) {
         return false;
     }
-    if (bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        listen(listener_, 4) == 0) {
+    if (bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
         chmod(socketPath_.c_str(), 0600);
-        return true;
+        if (Listen()) {
+            return true;
+        }
+        unlink(socketPath_.c_str());
     }
     close(listener_);
     listener_ = -1;
     return false;
 }
 
+bool PosixInstanceGuard::Listen() {
+    if (listen(listener_, SOMAXCONN) != 0 || pipe2(stopPipe_, O_CLOEXEC) != 0) {
+        return false;
+    }
+    server_ = std::thread([this] { Serve(); });
+    return true;
+}
+
 bool PosixInstanceGuard::Acquire() {
+    if (socketPath_.empty()) {
+        // No folder of ours to hold a guard: better a second window than none.
+        return true;
+    }
     if (Bind()) {
-        server_ = std::thread([this] { Serve(); });
         return true;
     }
     const int running = Connect(socketPath_);
     if (running >= 0) {
-        // Tell the listener at once that this was only a look, so it does not wait for a request.
-        send(running, "ping\n", 5, MSG_NOSIGNAL);
-        close(running);
-        return false;
-    }
-    // Nobody listens: a socket left behind by a program that crashed.
-    if (errno == ECONNREFUSED || errno == ENOENT) {
-        unlink(socketPath_.c_str());
-        if (Bind()) {
-            server_ = std::thread([this] { Serve(); });
-            return true;
+        const bool ours = PeerIsSameUser(running);
+        if (ours) {
+            // Tells the listener at once that this was only a look.
+            SendLine(running, PingVerb);
         }
+        close(running);
+        if (ours) {
+            return false;
+        }
+        // Another user's listener in our place: never trusted, replaced.
+    } else if (errno != ECONNREFUSED && errno != ENOENT) {
+        // A guard that cannot be made counts as a first instance.
+        return true;
     }
-    // A guard that cannot be made counts as a first instance.
+    // Nobody of ours listens: a socket left behind by a program that crashed,
+    // or one that is not ours to keep.
+    unlink(socketPath_.c_str());
+    Bind();
     return true;
 }
 
@@ -148,12 +252,24 @@ bool PosixInstanceGuard::BringRunningInstanceForward() {
         return false;
     }
     bool shown = false;
-    if (send(fd, ShowRequest, sizeof ShowRequest - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof ShowRequest - 1)) {
+    if (PeerIsSameUser(fd) && SendLine(fd, ShowVerb)) {
+        std::string reply;
+        char buffer[16];
         pollfd waiting{fd, POLLIN, 0};
-        char reply[8] = {};
-        if (poll(&waiting, 1, 5000) == 1 && recv(fd, reply, sizeof reply - 1, 0) > 0) {
-            shown = std::strncmp(reply, "ok", 2) == 0;
+        const auto deadline = SteadyClock::now() + std::chrono::milliseconds(AnswerWaitMs);
+        while (reply.find('\n') == std::string::npos && reply.size() < MaxLine) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+            if (left <= 0 || poll(&waiting, 1, static_cast<int>(left)) != 1) {
+                break;
+            }
+            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                break;
+            }
+            reply.append(buffer, static_cast<std::size_t>(got));
         }
+        shown = reply == std::string(Shown) + "\n";
     }
     close(fd);
     return shown;
@@ -165,37 +281,105 @@ void PosixInstanceGuard::OnActivationRequest(std::function<bool()> handler) {
 }
 
 void PosixInstanceGuard::Serve() {
-    while (!stopping_) {
-        const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) {
-                continue;
-            }
-            return;
+    std::vector<Connection> connections;
+    std::vector<pollfd> watched;
+    for (;;) {
+        watched.assign({pollfd{stopPipe_[0], POLLIN, 0}, pollfd{listener_, POLLIN, 0}});
+        auto wake = SteadyClock::time_point::max();
+        for (const Connection& connection : connections) {
+            watched.push_back(pollfd{connection.fd, POLLIN, 0});
+            wake = std::min(wake, connection.deadline);
         }
-        Answer(connection);
-        close(connection);
+        int timeoutMs = -1;
+        if (!connections.empty()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - SteadyClock::now()).count();
+            timeoutMs = static_cast<int>(std::max<decltype(left)>(left, 0));
+        }
+        if (poll(watched.data(), watched.size(), timeoutMs) < 0 && errno != EINTR) {
+            break;
+        }
+        if (watched[0].revents != 0) {
+            break;
+        }
+
+        const auto now = SteadyClock::now();
+        std::vector<Connection> open;
+        for (std::size_t i = 0; i < connections.size(); ++i) {
+            Connection& connection = connections[i];
+            bool done = false;
+            if (watched[i + 2].revents != 0) {
+                char buffer[64];
+                const ssize_t got = recv(connection.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (got > 0) {
+                    connection.received.append(buffer, static_cast<std::size_t>(got));
+                    if (const auto end = connection.received.find('\n'); end != std::string::npos) {
+                        const std::string answer = Answer(connection.received.substr(0, end));
+                        if (!answer.empty()) {
+                            SendLine(connection.fd, answer);
+                        }
+                        done = true;
+                    } else {
+                        done = connection.received.size() > MaxLine;
+                    }
+                } else {
+                    done = got == 0 || (errno != EAGAIN && errno != EINTR);
+                }
+            }
+            if (done || now >= connection.deadline) {
+                close(connection.fd);
+            } else {
+                open.push_back(std::move(connection));
+            }
+        }
+        connections = std::move(open);
+
+        if (watched[1].revents != 0) {
+            for (;;) {
+                const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+                    // Out of descriptors: the oldest connection makes room, or a
+                    // short pause keeps this loop from spinning on the waiting one.
+                    if (!connections.empty()) {
+                        close(connections.front().fd);
+                        connections.erase(connections.begin());
+                        continue;
+                    }
+                    poll(nullptr, 0, 100);
+                }
+                if (fd < 0) {
+                    break; // EAGAIN: all taken; anything else is tried again at the next wake
+                }
+                // Only the same user may ask us anything.
+                if (!PeerIsSameUser(fd)) {
+                    close(fd);
+                    continue;
+                }
+                if (connections.size() >= MaxConnections) {
+                    close(connections.front().fd);
+                    connections.erase(connections.begin());
+                }
+                connections.push_back(Connection{fd, SteadyClock::now() + RequestDeadline, {}});
+            }
+        }
+    }
+    for (const Connection& connection : connections) {
+        close(connection.fd);
     }
 }
 
-void PosixInstanceGuard::Answer(int connection) {
-    if (!PeerIsSameUser(connection)) {
-        return;
+std::string PosixInstanceGuard::Answer(const std::string& request) {
+    if (request == PingVerb) {
+        return {};
     }
-    pollfd waiting{connection, POLLIN, 0};
-    char request[16] = {};
-    if (poll(&waiting, 1, 2000) != 1 || recv(connection, request, sizeof request - 1, 0) <= 0 ||
-        std::strncmp(request, ShowRequest, sizeof ShowRequest - 1) != 0) {
-        return;
+    if (request != ShowVerb) {
+        return Unknown;
     }
     std::function<bool()> handler;
     {
         std::lock_guard lock(handlerMutex_);
         handler = handler_;
     }
-    const bool shown = handler && handler();
-    const char* reply = shown ? "ok\n" : "no\n";
-    send(connection, reply, 3, MSG_NOSIGNAL);
+    return handler && handler() ? Shown : NotShown;
 }
 
 std::unique_ptr<InstanceGuard> CreateInstanceGuard() {
