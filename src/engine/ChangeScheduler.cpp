@@ -129,10 +129,7 @@ void ChangeScheduler::Run(std::uint64_t run, ChangerStart start, ChangeCountdown
         if (seen) {
             services_.views->PostCountdown(run, left.Text());
         }
-        // Seen, the next second is shown; unseen, the next tick worth waking
-        // for is the one that makes the change.
-        const std::int64_t ticks = seen ? 1 : left.TotalSeconds() + 1;
-        const std::int64_t passed = WaitForTicks(*sleeper, lastTick, ticks, seen);
+        const std::int64_t passed = WaitForTicks(*sleeper, lastTick, left.TotalSeconds() + 1, seen);
         lastTick += passed * kTick;
         due = false;
         for (std::int64_t i = 0; i < passed; ++i) {
@@ -144,18 +141,21 @@ void ChangeScheduler::Run(std::uint64_t run, ChangerStart start, ChangeCountdown
     countdown_ = left;
 }
 
-std::int64_t ChangeScheduler::WaitForTicks(Clock::Sleeper& sleeper, Clock::Duration lastTick, std::int64_t ticks,
-                                           bool seen) const {
+std::int64_t ChangeScheduler::WaitForTicks(Clock::Sleeper& sleeper, Clock::Duration lastTick,
+                                           std::int64_t ticksToChange, bool seen) const {
+    // Seen, the next second is shown; unseen, the next tick worth waking for
+    // is the one that makes the change.
+    const std::int64_t wakeAfter = seen ? 1 : ticksToChange;
     const Clock& clock = services_.clock;
     for (;;) {
-        const std::int64_t passed = std::min<std::int64_t>((clock.Now() - lastTick) / kTick, ticks);
+        const std::int64_t passed = std::min<std::int64_t>((clock.Now() - lastTick) / kTick, ticksToChange);
         if (IsStopRequested()) {
-            return std::min(passed, ticks - 1);
+            return std::min(passed, ticksToChange - 1);
         }
-        if (passed >= ticks || (!seen && IsCountdownSeen())) {
+        if (passed >= wakeAfter || (!seen && IsCountdownSeen())) {
             return passed;
         }
-        sleeper.SleepFor(lastTick + ticks * kTick - clock.Now());
+        sleeper.SleepFor(lastTick + wakeAfter * kTick - clock.Now());
     }
 }
 

@@ -96,11 +96,14 @@ private:
     void StartLocked(ChangerStart start, const ChangeCountdown& nextInterval);
     void Run(std::uint64_t run, ChangerStart start, ChangeCountdown nextInterval,
              std::shared_ptr<Clock::Sleeper> sleeper);
-    // Sleeps until ticks seconds have passed since lastTick and answers the
-    // whole seconds that did, at most ticks. Sooner, with fewer, on a stop
-    // (never reaching the tick that changes the wallpaper, so a pause keeps
-    // the time that was really left) and when an unseen countdown comes into view.
-    std::int64_t WaitForTicks(Clock::Sleeper& sleeper, Clock::Duration lastTick, std::int64_t ticks, bool seen) const;
+    // Sleeps until the next tick worth waking for (the next second when the
+    // time left is seen, else the tick that makes the change, ticksToChange
+    // after lastTick) and answers the whole seconds that have passed since
+    // lastTick, at most ticksToChange. Sooner, with fewer, on a stop (never
+    // reaching the change, so a pause keeps the time that was really left)
+    // and when an unseen countdown comes into view.
+    std::int64_t WaitForTicks(Clock::Sleeper& sleeper, Clock::Duration lastTick, std::int64_t ticksToChange,
+                              bool seen) const;
     // On the user-interface thread: applies the entry and shows it at once.
     bool ApplyAndShow(const std::optional<BackgroundList::Entry>& entry, WallpaperPosition position);
 
