@@ -8,6 +8,7 @@
 #include "engine/ScanJob.h"
 #include "host/JobRig.h"
 #include "host/TestRegistry.h"
+#include "platform/DirectoryReader.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsKeys.h"
 
