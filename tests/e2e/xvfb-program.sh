@@ -12,7 +12,7 @@ if [ ! -x "$program" ]; then
     echo "xvfb-program: skipped: $program is not built"
     exit 0
 fi
-if ! ldd "$program" | grep -q libQt6Widgets; then
+if ! ldd "$program" | grep libQt6Widgets >/dev/null; then
     echo "xvfb-program: skipped: the program is still the settings report (built without Qt)"
     exit 0
 fi
