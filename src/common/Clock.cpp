@@ -14,7 +14,9 @@ public:
         // shorten the second.
         const auto deadline = std::chrono::steady_clock::now() + duration;
         std::unique_lock lock(mutex_);
-        return !wake_.wait_until(lock, deadline, [this] { return woken_; });
+        wake_.wait_until(lock, deadline, [this] { return woken_ || nudged_; });
+        nudged_ = false;
+        return !woken_;
     }
 
     void Wake() override {
@@ -25,15 +27,27 @@ public:
         wake_.notify_all();
     }
 
+    void Nudge() override {
+        {
+            std::lock_guard lock(mutex_);
+            nudged_ = true;
+        }
+        wake_.notify_all();
+    }
+
 private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool woken_ = false;
+    bool nudged_ = false;
 };
 
 class SteadyClock : public Clock {
 public:
     std::unique_ptr<Sleeper> CreateSleeper() override { return std::make_unique<SteadySleeper>(); }
+    Duration Now() const override {
+        return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
+    }
 };
 
 } // namespace

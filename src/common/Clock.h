@@ -21,11 +21,16 @@ public:
         virtual bool SleepFor(Duration duration) = 0;
         // Ends the sleep in progress and makes every later one return at once.
         virtual void Wake() = 0;
+        // Ends the sleep in progress, or the next one when none is, without
+        // waking the later ones: something the sleeper waits on has changed.
+        virtual void Nudge() = 0;
     };
 
     virtual ~Clock() = default;
 
     virtual std::unique_ptr<Sleeper> CreateSleeper() = 0;
+    // The time since some fixed moment; it never goes back.
+    virtual Duration Now() const = 0;
 };
 
 // The real, monotonic time of the machine; one object for the whole process.

@@ -53,6 +53,10 @@ bool ChangeCountdown::Tick(const ChangeCountdown& interval) {
     return true;
 }
 
+std::int64_t ChangeCountdown::TotalSeconds() const {
+    return std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60 + seconds;
+}
+
 WString ChangeCountdown::Text() const {
     WString text;
     AppendNumber(text, hours);

@@ -27,6 +27,9 @@ struct ChangeCountdown {
     // starts again from interval and the result is true: the wallpaper is due.
     bool Tick(const ChangeCountdown& interval);
 
+    // The seconds the three fields add up to.
+    std::int64_t TotalSeconds() const;
+
     // "HH : MM : SS"; each number has at least two digits (100 hours: "100").
     WString Text() const;
 

@@ -3,6 +3,8 @@
 #include "engine/ViewUpdates.h"
 #include "engine/WallpaperApplier.h"
 
+#include <algorithm>
+
 namespace zarvo {
 
 namespace {
@@ -107,23 +109,61 @@ void ChangeScheduler::Run(std::uint64_t run, ChangerStart start, ChangeCountdown
         }
     }
 
-    // The time left is always the time last shown: a stop cuts the second in
-    // progress short and that part of it is not counted, so a resume shows
-    // the second after the one shown at the pause.
+    // Ticks are counted from the moment of the last one rather than one sleep
+    // after another, so the count keeps to the clock however long it slept.
+    Clock& clock = services_.clock;
+    Clock::Duration lastTick = clock.Now();
+    bool due = left.Tick(interval);
     while (!IsStopRequested()) {
-        if (left.Tick(interval)) {
+        if (due) {
             if (const auto entry = services_.backgrounds.Next()) {
                 if (services_.applier.ApplyWallpaper(entry->Text(), Position(), services_.workerBoxes)) {
                     services_.views->PostChange(entry->index, entry->FileName());
                 }
             }
+            // The next interval starts once the change is made: the time its
+            // work took, a message box included, is not counted.
+            lastTick = clock.Now();
         }
-        services_.views->PostCountdown(run, left.Text());
-        sleeper->SleepFor(kTick);
+        const bool seen = IsCountdownSeen();
+        if (seen) {
+            services_.views->PostCountdown(run, left.Text());
+        }
+        const std::int64_t passed = WaitForTicks(*sleeper, lastTick, left.TotalSeconds() + 1, seen);
+        lastTick += passed * kTick;
+        due = false;
+        for (std::int64_t i = 0; i < passed; ++i) {
+            due = left.Tick(interval);
+        }
     }
 
     std::lock_guard lock(mutex_);
     countdown_ = left;
+}
+
+std::int64_t ChangeScheduler::WaitForTicks(Clock::Sleeper& sleeper, Clock::Duration lastTick,
+                                           std::int64_t ticksToChange, bool seen) const {
+    // Seen, the next second is shown; unseen, the next tick worth waking for
+    // is the one that makes the change.
+    const std::int64_t wakeAfter = seen ? 1 : ticksToChange;
+    const Clock& clock = services_.clock;
+    for (;;) {
+        const std::int64_t passed = std::min<std::int64_t>((clock.Now() - lastTick) / kTick, ticksToChange);
+        if (IsStopRequested()) {
+            return std::min(passed, ticksToChange - 1);
+        }
+        if (passed >= wakeAfter || (!seen && IsCountdownSeen())) {
+            return passed;
+        }
+        sleeper.SleepFor(lastTick + wakeAfter * kTick - clock.Now());
+    }
+}
+
+void ChangeScheduler::SetCountdownSeen(bool seen) {
+    std::lock_guard lock(mutex_);
+    if (seen_.exchange(seen, std::memory_order_acq_rel) != seen && sleeper_) {
+        sleeper_->Nudge();
+    }
 }
 
 bool ChangeScheduler::ApplyAndShow(const std::optional<BackgroundList::Entry>& entry, WallpaperPosition position) {

@@ -27,7 +27,10 @@ enum class ChangerStart {
 
 // The countdown of one scan job and the job's operations on the running
 // change. The changer thread counts the interval down once a second, shows the
-// time left and applies the next background when it runs out.
+// time left and applies the next background when it runs out. While nobody
+// can see the time left, it does not tick: it sleeps until the change is due
+// and counts the seconds that passed when it wakes, so an idle program stays
+// asleep.
 //
 // StartChanger, StopChanger and the Show and Set operations are called on the
 // user-interface thread; HandOver on the scan's thread. StopChanger wakes the
@@ -74,6 +77,12 @@ public:
     // The backgrounds list's "Set Wallpaper": makes the background of this
     // row current and applies it. A row outside the list does nothing.
     bool ShowBackgroundAt(int row);
+    // Whether the time left can be seen (the main dialog is shown and not
+    // minimised); true until told otherwise. When it comes into view, the
+    // time left is shown at once and then every second again. Any thread.
+    void SetCountdownSeen(bool seen);
+    bool IsCountdownSeen() const noexcept { return seen_.load(std::memory_order_acquire); }
+
     // Keeps the position for every later change and applies the current background with it.
     void SetPosition(WallpaperPosition position);
 
@@ -87,11 +96,20 @@ private:
     void StartLocked(ChangerStart start, const ChangeCountdown& nextInterval);
     void Run(std::uint64_t run, ChangerStart start, ChangeCountdown nextInterval,
              std::shared_ptr<Clock::Sleeper> sleeper);
+    // Sleeps until the next tick worth waking for (the next second when the
+    // time left is seen, else the tick that makes the change, ticksToChange
+    // after lastTick) and answers the whole seconds that have passed since
+    // lastTick, at most ticksToChange. Sooner, with fewer, on a stop (never
+    // reaching the change, so a pause keeps the time that was really left)
+    // and when an unseen countdown comes into view.
+    std::int64_t WaitForTicks(Clock::Sleeper& sleeper, Clock::Duration lastTick, std::int64_t ticksToChange,
+                              bool seen) const;
     // On the user-interface thread: applies the entry and shows it at once.
     bool ApplyAndShow(const std::optional<BackgroundList::Entry>& entry, WallpaperPosition position);
 
     Services services_;
     std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> seen_{true};
     std::atomic<WallpaperPosition> position_;
 
     mutable std::mutex mutex_;

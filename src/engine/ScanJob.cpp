@@ -1,8 +1,8 @@
 #include "engine/ScanJob.h"
 
-#include "common/PathText.h"
 #include "engine/ChangeScheduler.h"
 #include "engine/ImageScan.h"
+#include "engine/ScanProgress.h"
 #include "engine/ViewUpdates.h"
 #include "engine/WallpaperApplier.h"
 #include "engine/WorkerMessageBoxes.h"
@@ -86,6 +86,8 @@ struct ScanJob::State {
     // Made at Start; declared last so that it ends before what it uses.
     std::unique_ptr<ChangeScheduler> scheduler;
     std::atomic<bool> scanning{false};
+    // User-interface thread only; the scheduler keeps its own copy.
+    bool countdownSeen = true;
 };
 
 ScanJob::ScanJob(const Services& services, const AppSettings& settings, const JobViews& views)
@@ -146,6 +148,7 @@ bool ScanJob::Start() {
     state.scheduler = std::make_unique<ChangeScheduler>(std::move(scheduling),
                                                         ChangeCountdown::Interval(settings_.Hours, settings_.Minutes),
                                                         static_cast<WallpaperPosition>(position));
+    state.scheduler->SetCountdownSeen(state.countdownSeen);
 
     if (errors != 0) {
         // Posted rather than made here: the main dialog is still busy starting this job.
@@ -176,8 +179,9 @@ void ScanJob::ScanThread(std::shared_ptr<State> statePointer) {
 
     list.Clear();
     ImageScan scan(state.reader);
-    const ImageScan::ProgressSink progress = [&views](ImageScan::StringView name) {
-        views.PostProgress(PathToText(std::filesystem::path(name)));
+    ScanProgress progressText(state.clock, [&views](WString text) { views.PostProgress(std::move(text)); });
+    const ImageScan::ProgressSink progress = [&progressText](ImageScan::StringView name) {
+        progressText.Examined(name);
     };
     for (const WString& directory : state.directories) {
         if (list.IsCancelRequested()) {
@@ -188,6 +192,9 @@ void ScanJob::ScanThread(std::shared_ptr<State> statePointer) {
         } else {
             scan.ScanDirectoryWithProgress(list, directory, state.includeSubdirs, progress);
         }
+    }
+    if (!state.hideLoading) {
+        progressText.Finish();
     }
 
     // A job that has ended gets nothing more from its scan: no ordering, no
@@ -300,6 +307,13 @@ void ScanJob::Resume() {
     state_->scheduler->ShowNextBackground();
     state_->scheduler->StartChanger(ChangerStart::Resume,
                                     ChangeCountdown::Interval(settings_.Hours, settings_.Minutes));
+}
+
+void ScanJob::SetCountdownSeen(bool seen) {
+    state_->countdownSeen = seen;
+    if (state_->scheduler) {
+        state_->scheduler->SetCountdownSeen(seen);
+    }
 }
 
 std::optional<BackgroundList::Entry> ScanJob::Current() const {

@@ -82,6 +82,11 @@ public:
     // the time left and counts the main dialog's interval after that.
     void Resume();
 
+    // Whether the main dialog's countdown can be seen (shown, not
+    // minimised); true until told. Unseen, the countdown sleeps until the
+    // next change instead of waking every second.
+    void SetCountdownSeen(bool seen);
+
     // The current background, for the commands that open it; empty until
     // the scan has applied the first one.
     std::optional<BackgroundList::Entry> Current() const;

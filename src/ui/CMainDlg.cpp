@@ -81,6 +81,15 @@ void CMainDlg::MapMessages() {
         OnDestroyWindow();
         return 0;
     });
+    // The countdown ticks only while it can be seen.
+    OnMessage(msg::ShowWindow, [this](const Message& message) -> std::intptr_t {
+        SetCountdownSeen(message.wParam != 0 && !window()->IsMinimized());
+        return 0;
+    });
+    OnMessage(msg::Size, [this](const Message& message) -> std::intptr_t {
+        SetCountdownSeen(message.wParam != msg::SizeMinimized && window()->IsVisible());
+        return 0;
+    });
     OnMessage(msg::ServiceAbort, [this](const Message&) -> std::intptr_t {
         EnterStoppedState(false);
         return 0;
@@ -218,6 +227,13 @@ void CMainDlg::EnterRunningState() {
                                         services_.host.dispatcher(), services_.clock};
     job_ = std::make_unique<CServiceDlg>(jobServices, services_.host, settings_, *this);
     services_.host.CreateModeless(CServiceDlg::TemplateId, *job_, window());
+    SetCountdownSeen(window()->IsVisible() && !window()->IsMinimized());
+}
+
+void CMainDlg::SetCountdownSeen(bool seen) {
+    if (job_) {
+        job_->job().SetCountdownSeen(seen);
+    }
 }
 
 void CMainDlg::EnterStoppedState(bool askRestore) {

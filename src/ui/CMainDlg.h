@@ -68,6 +68,7 @@ private:
     std::intptr_t OnTray(const Message& message);
     std::vector<MenuItem> TrayMenuItems() const;
 
+    void SetCountdownSeen(bool seen);
     void StartOrStop();
     void PauseOrResume();
     void OpenCurrent(bool directory);

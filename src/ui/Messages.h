@@ -9,10 +9,14 @@ namespace zarvo {
 // message maps read the same on all of them.
 namespace msg {
 constexpr unsigned Destroy = 0x0002;
+// wParam: SizeMinimized when the window was minimised, other values when it was sized or restored.
+constexpr unsigned Size = 0x0005;
 constexpr unsigned Paint = 0x000F;
 constexpr unsigned QueryEndSession = 0x0011;
 // After the query: wParam nonzero when the session really ends now.
 constexpr unsigned EndSession = 0x0016;
+// wParam: non-zero when the window is being shown, 0 when hidden.
+constexpr unsigned ShowWindow = 0x0018;
 constexpr unsigned Notify = 0x004E;
 constexpr unsigned KeyDown = 0x0100;
 constexpr unsigned Char = 0x0102;
@@ -27,6 +31,7 @@ constexpr unsigned RButtonUp = 0x0205;
 constexpr unsigned App = 0x8000;
 // Sent by the scan job to the main dialog: stop the change without asking.
 constexpr unsigned ServiceAbort = App + 50;
+constexpr std::uintptr_t SizeMinimized = 1;
 } // namespace msg
 
 namespace cmd {

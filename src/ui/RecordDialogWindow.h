@@ -100,6 +100,8 @@ public:
     const WString& title() const { return title_; }
     int centred() const { return centred_; }
     int broughtForward() const { return broughtForward_; }
+    // What the window manager does to the window, not the program.
+    void SetMinimized(bool minimized) { minimized_ = minimized; }
 
 private:
     const Control& Find(int id) const;

@@ -18,7 +18,8 @@ public:
         const Duration deadline = clock_.now_ + duration;
         ++clock_.sleepsBegun_;
         clock_.changed_.notify_all();
-        clock_.changed_.wait(lock, [&] { return woken_ || clock_.now_ >= deadline; });
+        clock_.changed_.wait(lock, [&] { return woken_ || nudged_ || clock_.now_ >= deadline; });
+        nudged_ = false;
         return !woken_;
     }
 
@@ -30,13 +31,27 @@ public:
         clock_.changed_.notify_all();
     }
 
+    void Nudge() override {
+        {
+            std::lock_guard lock(clock_.mutex_);
+            nudged_ = true;
+        }
+        clock_.changed_.notify_all();
+    }
+
 private:
     ManualClock& clock_;
-    bool woken_ = false; // guarded by the clock's mutex
+    bool woken_ = false;  // guarded by the clock's mutex
+    bool nudged_ = false; // the same
 };
 
 std::unique_ptr<Clock::Sleeper> ManualClock::CreateSleeper() {
     return std::make_unique<ManualSleeper>(*this);
+}
+
+Clock::Duration ManualClock::Now() const {
+    std::lock_guard lock(mutex_);
+    return now_;
 }
 
 void ManualClock::Advance(Duration duration) {

@@ -14,6 +14,7 @@ namespace zarvo::test {
 class ManualClock : public Clock {
 public:
     std::unique_ptr<Sleeper> CreateSleeper() override;
+    Duration Now() const override;
 
     void Advance(Duration duration);
     // Sleeps begun so far, counted from the start.

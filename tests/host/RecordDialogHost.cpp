@@ -16,6 +16,14 @@ public:
         return RecordDialogWindow::SetItemFont(id, font);
     }
     void MarkDestroyed() { RecordDialogWindow::Destroy(); }
+    // A real host tells the dialog when it is shown or hidden.
+    void Show(ShowCommand command) override {
+        const bool wasVisible = IsVisible();
+        RecordDialogWindow::Show(command);
+        if (IsVisible() != wasVisible) {
+            host_.Send(*this, {msg::ShowWindow, IsVisible() ? 1u : 0u, 0});
+        }
+    }
 
 private:
     RecordDialogHost& host_;
@@ -128,6 +136,11 @@ std::intptr_t RecordDialogHost::Send(DialogWindow& window, const Message& messag
     std::intptr_t result = 0;
     entry->handler->HandleMessage(window, message, &result);
     return result;
+}
+
+void RecordDialogHost::Minimize(RecordDialogWindow& window, bool minimized) {
+    window.SetMinimized(minimized);
+    Send(window, {msg::Size, minimized ? msg::SizeMinimized : 0, 0});
 }
 
 std::intptr_t RecordDialogHost::Click(DialogWindow& window, int id, int code) {

@@ -53,6 +53,8 @@ public:
     // Sends a message to a live window's handler; the handled result, or 0.
     std::intptr_t Send(DialogWindow& window, const Message& message);
     std::intptr_t Click(DialogWindow& window, int id, int code = notify::Clicked);
+    // The user minimises the window or restores it from the taskbar.
+    void Minimize(RecordDialogWindow& window, bool minimized);
     std::intptr_t Notify(DialogWindow& window, int id, int code);
     // A key message through the thread's filters first, as the loop would.
     Message Key(DialogWindow& window, unsigned keyCode);

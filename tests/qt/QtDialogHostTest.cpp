@@ -339,6 +339,14 @@ TEST_F(QtDialogHostTest, NativeEventsBecomeTheDialogsMessages) {
          MakeCommand(1109, notify::Clicked)},
         {"Enter without a default button", 100, [](QtDialogWindow& w) { QTest::keyClick(&w, Qt::Key_Return); },
          msg::Command, MakeCommand(cmd::Ok, notify::Clicked)},
+        {"hidden", 129, [](QtDialogWindow& w) { w.hide(); }, msg::ShowWindow, 0},
+        {"shown again", 129,
+         [](QtDialogWindow& w) {
+             w.hide();
+             w.show();
+         },
+         msg::ShowWindow, 1},
+        {"minimised", 129, [](QtDialogWindow& w) { w.showMinimized(); }, msg::Size, msg::SizeMinimized},
         {"left click on the background", 100,
          [](QtDialogWindow& w) { QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(5, 5)); }, msg::LButtonDown, 1},
         {"right click on a plain text", 100,

@@ -154,6 +154,69 @@ INSTANTIATE_TEST_SUITE_P(Intervals, ChangeSchedulerCycleTest,
                                            CycleCase{0, 1, "00 : 00 : 59", "00 : 01 : 00", 61},
                                            CycleCase{1, 0, "00 : 59 : 59", "01 : 00 : 00", 3601}));
 
+// Nobody sees the countdown: the changer wakes once an interval, for the
+// change, and posts no text; once seen, the time left is shown at once and
+// then every second.
+TEST_P(ChangeSchedulerCycleTest, UnseenSleepsUntilTheChangeAndShowsTheTimeAtOnceWhenSeen) {
+    const CycleCase& c = GetParam();
+    Make(c.hours, c.minutes);
+    scheduler_->SetCountdownSeen(false);
+    HandOver();
+    const std::size_t asleep = rig_.clock.SleepsBegun();
+    // The first tick comes at once, so the change is due period - 1 seconds after the hand-over.
+    for (int second = 1; second < c.period - 1; ++second) {
+        rig_.clock.Advance(1s);
+    }
+    EXPECT_EQ(rig_.desktop.ChangeCount(), 1u);
+    rig_.clock.Advance(1s);
+    ASSERT_TRUE(rig_.clock.AwaitSleeps(asleep + 1));
+    rig_.dispatcher.RunPending();
+    EXPECT_EQ(rig_.desktop.ChangeCount(), 2u);
+    EXPECT_EQ(rig_.clock.SleepsBegun(), asleep + 1) << "one wake-up for the whole interval";
+    EXPECT_TRUE(rig_.views.stateTexts.empty());
+    EXPECT_EQ(Ascii(rig_.views.currentNames.back()), Name(1)) << "the change is shown all the same";
+
+    const std::size_t beforeSeen = rig_.clock.SleepsBegun();
+    scheduler_->SetCountdownSeen(true);
+    Settle(beforeSeen);
+    EXPECT_EQ(Shown(), c.atChange);
+    Tick();
+    EXPECT_EQ(Shown(), c.first);
+}
+
+// What the user sees and does while the window comes and goes: the seconds
+// stay on the clock, Next acts at once, and a pause keeps the time really left.
+TEST_F(ChangeSchedulerTest, UnseenCountdownKeepsTheClocksSecondsAndObeysCommandsAtOnce) {
+    Make(0, 1, 5);
+    resumeInterval_ = ChangeCountdown{0, 1, 0};
+    scheduler_->SetCountdownSeen(false);
+    HandOver();
+    rig_.clock.Advance(20500ms);
+    EXPECT_TRUE(scheduler_->ShowNextBackground());
+    EXPECT_EQ(Applied(), Image(1));
+
+    std::size_t sleeps = rig_.clock.SleepsBegun();
+    scheduler_->SetCountdownSeen(true);
+    Settle(sleeps);
+    EXPECT_EQ(Shown(), "00 : 00 : 39") << "59 at the hand-over, 20 whole seconds since";
+    sleeps = rig_.clock.SleepsBegun();
+    rig_.clock.Advance(500ms);
+    Settle(sleeps);
+    EXPECT_EQ(Shown(), "00 : 00 : 38") << "the next second comes on the clock's second";
+
+    scheduler_->SetCountdownSeen(false);
+    rig_.clock.Advance(10s);
+    const std::size_t texts = rig_.views.stateTexts.size();
+    Pause();
+    EXPECT_EQ(scheduler_->Countdown(), (ChangeCountdown{0, 0, 28}));
+    EXPECT_EQ(rig_.views.stateTexts.size(), texts + 1) << "only the pause text";
+
+    scheduler_->SetCountdownSeen(true);
+    Resume();
+    EXPECT_EQ(Applied(), Image(2));
+    EXPECT_EQ(Shown(), "00 : 00 : 27");
+}
+
 TEST_F(ChangeSchedulerTest, PauseKeepsTheTimeShownAndResumeGoesOnFromIt) {
     Make(1, 0);
     resumeInterval_ = ChangeCountdown{1, 0, 0};

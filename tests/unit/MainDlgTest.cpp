@@ -258,6 +258,41 @@ TEST_F(MainDlgTest, TrayMenuFollowsTheState) {
     EXPECT_FALSE(dialog->AboutOpen());
 }
 
+// Sent to the tray or minimised, the window gets no countdown texts and the
+// countdown sleeps; seen again, it shows the time left at once.
+TEST_F(MainDlgTest, CountdownTextOnlyWhileTheWindowIsSeen) {
+    ASSERT_NE(Open(), nullptr);
+    UseImages();
+    StartAndWaitForFirstImage();
+    ASSERT_TRUE(host.manualDispatcher().RunUntil([this] { return window->ItemText(1110) == u"00 : 02 : 59"; }));
+
+    const std::function<void()> hide[] = {
+        [this] { host.Click(*window, 1113); },
+        [this] { host.Minimize(*window, true); },
+    };
+    const std::function<void()> show[] = {
+        [this] {
+            host.Send(*window, {dialog->trayMessage(), 0, static_cast<std::intptr_t>(msg::LButtonUp)});
+        },
+        [this] { host.Minimize(*window, false); },
+    };
+    const char16_t* const shownAgain[] = {u"00 : 02 : 49", u"00 : 02 : 39"};
+    for (int way = 0; way < 2; ++way) {
+        const WString before = window->ItemText(1110);
+        hide[way]();
+        // The second in progress ends, and then the changer sleeps until the change is due.
+        ASSERT_TRUE(rig.clock.Tick());
+        rig.clock.Advance(std::chrono::seconds(9));
+        host.RunPending();
+        EXPECT_EQ(window->ItemText(1110), before) << "way " << way;
+
+        // No clock time passes: the text comes at once.
+        show[way]();
+        EXPECT_TRUE(host.manualDispatcher().RunUntil([&] { return window->ItemText(1110) == shownAgain[way]; }))
+            << "way " << way;
+    }
+}
+
 TEST_F(MainDlgTest, TrayLeftClickShowsAndBringsForward) {
     ASSERT_NE(Open(true), nullptr);
     host.Send(*window, {dialog->trayMessage(), 0, static_cast<std::intptr_t>(msg::LButtonUp)});

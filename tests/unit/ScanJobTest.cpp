@@ -139,6 +139,7 @@ TEST_F(ScanJobTest, ScansListsAppliesTheFirstAndHandsOverToTheCountdown) {
     for (const auto& text : rig_.views.progressTexts) {
         EXPECT_EQ(text, FileNameOf(text)) << "bare names only";
     }
+    EXPECT_EQ(rig_.views.progressTexts.back(), FileNameOf(second[0])) << "the last file examined";
     EXPECT_TRUE(job_->IsCounting());
     EXPECT_EQ(Ascii(rig_.views.stateTexts.back()), "00 : 02 : 59") << "the main dialog's interval, not the registry's";
     EXPECT_TRUE(Boxes().empty());
@@ -238,6 +239,27 @@ TEST_F(ScanJobTest, HiddenLoadingIsNeverShownAndGetsNoProgress) {
     EXPECT_TRUE(rig_.views.progressTexts.empty());
     EXPECT_EQ(rig_.views.stateTexts.front(), u"Please Wait");
     EXPECT_EQ(rig_.views.stateTexts.size(), 2u) << "Please Wait, then the first tick";
+}
+
+// A start with the main dialog hidden (at login, from the tray): the
+// countdown shows nothing until the dialog is seen, then the time left at once.
+TEST_F(ScanJobTest, CountdownUnseenFromTheStartShowsTheTimeOnlyOnceSeen) {
+    rig_.MakeImages("one", {"a.jpg"});
+    rig_.views.directories = {rig_.Folder("one")};
+    Store({}, 1);
+
+    MakeJob();
+    job_->SetCountdownSeen(false);
+    ASSERT_TRUE(job_->Start());
+    Finish();
+    EXPECT_TRUE(job_->IsCounting());
+    EXPECT_EQ(rig_.views.stateTexts, std::vector<WString>{u"Please Wait"});
+
+    const std::size_t sleeps = rig_.clock.SleepsBegun();
+    job_->SetCountdownSeen(true);
+    ASSERT_TRUE(rig_.clock.AwaitSleeps(sleeps + 1));
+    rig_.dispatcher.RunPending();
+    EXPECT_EQ(Ascii(rig_.views.stateTexts.back()), "00 : 02 : 59");
 }
 
 TEST_F(ScanJobTest, CountDecidesHowManyListedDirectoriesAreScanned) {

@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QUrl>
 
@@ -788,6 +790,25 @@ void QtDialogWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
+}
+
+// Shown, hidden and minimised as Windows tells a dialog, so that a dialog can
+// stop work that only matters while someone sees it.
+void QtDialogWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Deliver(Message{msg::ShowWindow, 1, 0});
+}
+
+void QtDialogWindow::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    Deliver(Message{msg::ShowWindow, 0, 0});
+}
+
+void QtDialogWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        Deliver(Message{msg::Size, isMinimized() ? msg::SizeMinimized : 0, 0});
+    }
 }
 
 void QtDialogWindow::resizeEvent(QResizeEvent* event) {
