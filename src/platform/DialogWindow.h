@@ -9,7 +9,15 @@
 namespace zarvo {
 
 // Show commands, as Windows numbers them.
-enum class ShowCommand { Hide = 0, ShowNormal = 1, Show = 5, Restore = 9, ShowDefault = 10 };
+enum class ShowCommand {
+    Hide = 0,
+    ShowNormal = 1,
+    Show = 5,
+    Minimize = 6,
+    ShowMinNoActive = 7,
+    Restore = 9,
+    ShowDefault = 10
+};
 
 struct ScreenPoint {
     int x = 0;
@@ -57,6 +65,7 @@ public:
     // Centres on the owner, or on the screen's work area when there is no
     // owner or it is hidden or minimised.
     virtual void CenterOnOwnerOrScreen() = 0;
+    // Raises and activates a shown window; a hidden or minimised one stays so.
     virtual void BringToForeground() = 0;
     virtual void Redraw() = 0;
 

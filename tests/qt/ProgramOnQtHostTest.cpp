@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -152,6 +153,15 @@ TEST_F(ProgramOnQtHostTest, AddStartNextPauseStopAndClearEndToEnd) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     EXPECT_FALSE(registry.HasKey(keys::Settings));
+}
+
+TEST_F(ProgramOnQtHostTest, WithoutATrayHideMinimisesTheWindow) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    Open();
+    Click(1113);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_EQ(host.TrayIconOf(*window), nullptr);
 }
 
 } // namespace

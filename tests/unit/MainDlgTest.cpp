@@ -309,6 +309,47 @@ TEST_F(MainDlgTest, HideTwiceLeavesOneIcon) {
     EXPECT_EQ(host.trayIcons(), 1u);
 }
 
+// Hide and the login start leave the window where the person can find it
+// again: in the tray when there is one, else minimised in the taskbar.
+TEST_F(MainDlgTest, HideAndTheLoginStartMinimiseWhenThereIsNoTray) {
+    struct Case {
+        bool tray;
+        bool loginStart;
+    };
+    for (const Case& c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+        SCOPED_TRACE(testing::Message() << "tray " << c.tray << ", login start " << c.loginStart);
+        host.SetTrayAvailable(true);
+        ASSERT_NE(Open(), nullptr);
+        UseImages();
+        host.SetTrayAvailable(c.tray);
+        if (c.loginStart) {
+            dialog.reset();
+            const std::size_t changes = rig.desktop.ChangeCount();
+            ASSERT_NE(Open(true), nullptr);
+            ASSERT_TRUE(host.manualDispatcher().RunUntil([&] { return rig.desktop.ChangeCount() > changes; }));
+            EXPECT_TRUE(dialog->Running());
+        } else {
+            host.Click(*window, 1113);
+        }
+        EXPECT_EQ(dialog->TrayShown(), c.tray);
+        EXPECT_EQ(window->IsVisible(), !c.tray);
+        EXPECT_EQ(window->IsMinimized(), !c.tray);
+        dialog.reset();
+    }
+}
+
+TEST_F(MainDlgTest, ATrayThatAppearsLaterGetsTheIconAndHideHidesThen) {
+    host.SetTrayAvailable(false);
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(host.trayIcons(), 0u);
+    host.SetTrayAvailable(true);
+    host.Send(*window, {host.RegisterMessage(kTrayCreatedMessage), 0, 0});
+    EXPECT_EQ(host.trayIcons(), 1u);
+    host.Click(*window, 1113);
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_FALSE(window->IsMinimized());
+}
+
 TEST_F(MainDlgTest, SettingsCommandsWriteTheirValues) {
     ASSERT_NE(Open(), nullptr);
     host.Click(*window, 4006);

@@ -5,8 +5,10 @@
 #include "platform/qt/QtMessageFilter.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <map>
+#include <vector>
 
 class QSystemTrayIcon;
 
@@ -46,11 +48,15 @@ public:
 
 private:
     QtDialogWindow* Make(int templateId, DialogHandler& handler, DialogWindow* owner);
+    // Tells the windows that found no notification area once one is there.
+    void LookForTray();
 
     QtDispatcher dispatcher_;
     QtMessageFilter filter_;
     std::map<WString, unsigned> registered_;
     std::map<DialogWindow*, QPointer<QSystemTrayIcon>> trays_;
+    std::vector<QPointer<QtDialogWindow>> trayWaiters_;
+    QTimer trayWatch_;
     bool quitAsked_ = false;
     int quitCode_ = 0;
 };

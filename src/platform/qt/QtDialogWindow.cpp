@@ -321,6 +321,16 @@ void QtDialogWindow::Show(ShowCommand command) {
     case ShowCommand::ShowDefault:
         show();
         break;
+    case ShowCommand::Minimize:
+        showMinimized();
+        break;
+    case ShowCommand::ShowMinNoActive: {
+        const bool quiet = testAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        showMinimized();
+        setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+        break;
+    }
     }
 }
 
@@ -376,12 +386,11 @@ void QtDialogWindow::CenterOnOwnerOrScreen() {
 }
 
 void QtDialogWindow::BringToForeground() {
-    // Like the platform's foreground call: a hidden window stays hidden.
-    if (isHidden()) {
+    // Like the platform's foreground call: a hidden window stays hidden and a
+    // minimised one minimised (window managers restore a window asked to be
+    // active); restoring is the caller's own step.
+    if (isHidden() || isMinimized()) {
         return;
-    }
-    if (isMinimized()) {
-        showNormal();
     }
     raise();
     activateWindow();
