@@ -3,6 +3,7 @@
 #include "platform/qt/QtDialogWindow.h"
 #include "platform/qt/QtImages.h"
 #include "platform/qt/QtUpDown.h"
+#include "platform/qt/QtUserInterface.h"
 #include "qt/QtWait.h"
 #include "qt/RecordingHandler.h"
 #include "ui/DialogTemplate.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
@@ -508,6 +511,31 @@ TEST_F(QtDialogHostTest, TrayIconOnlyWhereThereIsANotificationArea) {
     EXPECT_EQ(host.TrayIconOf(*window), icon);                                  // one icon at most
     host.TrayDelete(*window);
     EXPECT_EQ(host.TrayIconOf(*window), nullptr);
+}
+
+TEST_F(QtDialogHostTest, AMessageBoxCentresOnItsOwnerOrOnTheScreenWhenTheOwnerIsNotShown) {
+    QtUserInterface ui;
+    QtDialogWindow* hidden = Open(129, NewHandler());
+    QtDialogWindow* minimised = Open(129, NewHandler());
+    minimised->showMinimized();
+    QtDialogWindow* shown = OpenShown(100, NewHandler());
+    shown->move(0, 0);
+    const QPoint screenMiddle = QGuiApplication::primaryScreen()->availableGeometry().center();
+    const std::pair<DialogWindow*, QPoint> cases[] = {{nullptr, screenMiddle},
+                                                      {hidden, screenMiddle},
+                                                      {minimised, screenMiddle},
+                                                      {shown, shown->frameGeometry().center()}};
+    for (const auto& [owner, expected] : cases) {
+        QPoint centre;
+        QTimer::singleShot(200, [&] {
+            if (auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                centre = box->frameGeometry().center();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        EXPECT_EQ(ui.ShowMessage(owner, u"Text", u"Zarvo Desktop", mb::Ok), answer::Ok);
+        EXPECT_LE((centre - expected).manhattanLength(), 4) << centre.x() << "," << centre.y();
+    }
 }
 
 TEST_F(QtDialogHostTest, ChosenMenuItemArrivesAsACommand) {
