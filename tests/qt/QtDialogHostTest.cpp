@@ -349,6 +349,31 @@ TEST_F(QtDialogHostTest, UpDownStepsWithinItsRangeIntoItsBuddy) {
     EXPECT_EQ(handler.seen[1].wParam, MakeCommand(1111, notify::EditChange));
 }
 
+TEST_F(QtDialogHostTest, AHeldArrowRepeatsInGrowingStepsAcrossAWideRange) {
+    RecordingHandler& handler = NewHandler();
+    QtDialogWindow* window = OpenShown(129, handler);
+    window->UpDownSetRange(1116, 0, 999);
+    window->UpDownSetPos(1116, 0);
+    std::vector<int> shown;
+    QObject::connect(dynamic_cast<QLineEdit*>(window->Item(1115)), &QLineEdit::textChanged,
+                     [&](const QString& text) { shown.push_back(text.toInt()); });
+    QToolButton* up = nullptr;
+    for (auto* arrow : window->Item(1116)->findChildren<QToolButton*>()) {
+        if (arrow->arrowType() == Qt::UpArrow) {
+            up = arrow;
+        }
+    }
+    ASSERT_NE(up, nullptr);
+    QTest::mousePress(up, Qt::LeftButton);
+    // One step at a time, 999 repeats would take well over a minute.
+    EXPECT_TRUE(ServeUntil([&] { return window->UpDownPos(1116) == 999; }, 30000));
+    QTest::mouseRelease(up, Qt::LeftButton);
+    ASSERT_GE(shown.size(), 5u);
+    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 5), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(window->ItemText(1115), u"999");
+}
+
 TEST_F(QtDialogHostTest, ListsComboAndTextsKeepWhatTheProgramPuts) {
     RecordingHandler& handler = NewHandler();
     QtDialogWindow* window = Open(129, handler);
