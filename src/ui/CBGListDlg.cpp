@@ -10,7 +10,8 @@ CBGListDlg::CBGListDlg(ScanJob& job, UserInterface& ui) : job_(job), ui_(ui) {
     OnMessage(msg::InitDialog, [this](const Message&) -> std::intptr_t {
         DialogWindow& w = *window();
         rows_ = 0;
-        w.ListViewSetColumns(ListId, {{u"#", 40}, {u"Name", 130}, {u"Path", 168}});
+        w.ListViewSetColumns(ListId, {{u"#", 40}, {u"Name", 130}, {u"Path", 168, true}});
+        numberDigits_ = 0;
         w.ListViewSetRowSource(ListId, [this](int row, int column) { return CellText(row, column); });
         w.ListViewSetRowCount(ListId, 0);
         w.CenterOnOwnerOrScreen();
@@ -58,6 +59,12 @@ void CBGListDlg::AddRows(const BackgroundList&, int, int count) {
     rows_ += count;
     if (window() != nullptr) {
         window()->ListViewSetRowCount(ListId, rows_);
+        // The "#" column grows with the numbers it shows: 10,000 needs a fifth digit.
+        const auto digits = static_cast<int>(ToDecimal(rows_).size());
+        if (digits > numberDigits_) {
+            numberDigits_ = digits;
+            window()->ListViewFitColumn(ListId, 0, WString(static_cast<std::size_t>(digits), u'0'));
+        }
     }
 }
 

@@ -33,6 +33,7 @@ private:
     ScanJob& job_;
     UserInterface& ui_;
     int rows_ = 0;
+    int numberDigits_ = 0; // the most the "#" column was made to show
     int markedRow_ = -1;
     CBalloon tips_;
 };

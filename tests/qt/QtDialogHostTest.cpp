@@ -18,9 +18,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTest>
@@ -442,6 +442,22 @@ TEST_F(QtDialogHostTest, ListViewAsksOnlyForTheRowsItShows) {
     // Growing the list keeps the selection.
     window->ListViewSetRowCount(1024, 1'000'001);
     EXPECT_TRUE(window->ListViewIsRowSelected(1024, 1));
+}
+
+TEST_F(QtDialogHostTest, ListViewColumnsFitTheirWidestTextAndTheLastFillsTheView) {
+    QtDialogWindow* window = OpenShown(210, NewHandler());
+    window->ListViewSetColumns(1024, {{u"#", 40}, {u"Name", 130}, {u"Path", 168, true}});
+    auto* view = window->findChild<QTableView*>(QStringLiteral("1024"));
+    window->ListViewFitColumn(1024, 0, u"0"); // narrower than the column: it stays
+    EXPECT_EQ(view->columnWidth(0), 40);
+    window->ListViewFitColumn(1024, 0, u"0000000000");
+    EXPECT_GT(view->columnWidth(0), view->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
+    const auto pathReachesTheEdge = [view] {
+        return view->columnViewportPosition(2) + view->columnWidth(2) == view->viewport()->width();
+    };
+    EXPECT_TRUE(ServeUntil(pathReachesTheEdge));
+    window->resize(window->size() + QSize(120, 0));
+    EXPECT_TRUE(ServeUntil(pathReachesTheEdge));
 }
 
 TEST_F(QtDialogHostTest, ResizableDialogGrowsItsListAndKeepsItsButtonsAtTheEdges) {

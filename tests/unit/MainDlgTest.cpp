@@ -489,6 +489,26 @@ TEST_F(MainDlgTest, BackgroundsListActsOnTheSelectionMarkOnly) {
     EXPECT_FALSE(list->IsVisible());
 }
 
+TEST_F(MainDlgTest, BackgroundsListNumbersFitAsTheyGrowAndThePathFillsTheView) {
+    ASSERT_NE(Open(), nullptr);
+    UseImages();
+    StartAndWaitForFirstImage();
+    ASSERT_TRUE(
+        host.manualDispatcher().RunUntil([this] { return host.LastWindowOf(210)->ListViewRowCount(1024) == 2; }));
+    RecordDialogWindow* list = host.LastWindowOf(210);
+    const auto& columns = list->control(1024).columns;
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_TRUE(columns[2].fill);
+    EXPECT_EQ(list->control(1024).fitted.at(0), u"0");
+    // More rows as a scan of a big tree would add them: 9,999 still fits four digits.
+    CBGListDlg& rows = dialog->job()->listDialog();
+    rows.AddRows(dialog->job()->job().Backgrounds(), 2, 9'997);
+    EXPECT_EQ(list->control(1024).fitted.at(0), u"0000");
+    rows.AddRows(dialog->job()->job().Backgrounds(), 9'999, 1);
+    EXPECT_EQ(list->ListViewRowCount(1024), 10'000);
+    EXPECT_EQ(list->control(1024).fitted.at(0), u"00000");
+}
+
 TEST_F(MainDlgTest, OlderSystemsOfferNoFitOrFillAndShowNoSelectionForThem) {
     ASSERT_NE(Open(), nullptr);
     window->ComboSetSelection(1036, 4);

@@ -642,6 +642,12 @@ void QtDialogWindow::ListViewSetColumns(int id, const std::vector<ListColumn>& c
     }
 }
 
+void QtDialogWindow::ListViewFitColumn(int id, int column, WStringView widestText) {
+    if (auto* view = As<QtListView>(id)) {
+        view->FitColumn(column, ToQString(widestText));
+    }
+}
+
 void QtDialogWindow::ListViewSetRowSource(int id, std::function<WString(int, int)> source) {
     if (auto* view = As<QtListView>(id)) {
         view->model().SetSource(std::move(source));
