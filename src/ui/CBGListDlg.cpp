@@ -3,6 +3,7 @@
 #include "common/PathText.h"
 #include "engine/ScanJob.h"
 #include "platform/UserInterface.h"
+#include "settings/SettingsKeys.h"
 
 namespace zarvo {
 
@@ -41,6 +42,13 @@ CBGListDlg::CBGListDlg(ScanJob& job, UserInterface& ui) : job_(job), ui_(ui) {
         Preview();
         return 0;
     });
+}
+
+void CBGListDlg::OpenPicture(UserInterface& ui, DialogWindow* owner, WStringView path) {
+    // Without a viewer nothing would happen at all: say why.
+    if (!ui.OpenPath(path)) {
+        ui.ShowMessage(owner, texts::NoPictureViewer, texts::Caption, mb::Ok | mb::IconWarning);
+    }
 }
 
 WString CBGListDlg::CellText(int row, int column) const {
@@ -96,7 +104,7 @@ void CBGListDlg::Preview() {
     }
     const auto path = job_.Backgrounds().TextAt(mark);
     if (path) {
-        ui_.OpenPath(*path);
+        OpenPicture(ui_, window(), *path);
     }
 }
 

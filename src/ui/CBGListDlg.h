@@ -19,6 +19,9 @@ public:
     static constexpr int SetWallpaperId = 1026;
     static constexpr int PreviewId = 1028;
 
+    // Opens a picture with the desktop's viewer, or tells that there is none.
+    static void OpenPicture(UserInterface& ui, DialogWindow* owner, WStringView path);
+
     CBGListDlg(ScanJob& job, UserInterface& ui);
 
     void AddRows(const BackgroundList& list, int first, int count) override;

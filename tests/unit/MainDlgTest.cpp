@@ -484,6 +484,11 @@ TEST_F(MainDlgTest, BackgroundsListActsOnTheSelectionMarkOnly) {
     EXPECT_EQ(rig.desktop.ChangeCount(), changes + 1);
     host.Click(*list, 1028);
     EXPECT_EQ(rig.ui.OpenedPaths(), std::vector<WString>{list->ListViewText(1024, 1, 2)});
+    EXPECT_TRUE(rig.ui.BoxTexts().empty());
+    // No viewer on the desktop: the preview says so instead of doing nothing.
+    rig.ui.SetCanOpen(false);
+    host.Click(*list, 1028);
+    EXPECT_EQ(rig.ui.BoxTexts(), std::vector<WString>{texts::NoPictureViewer});
 
     host.Click(*list, cmd::Close);
     EXPECT_FALSE(list->IsVisible());

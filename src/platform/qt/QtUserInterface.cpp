@@ -122,9 +122,10 @@ std::optional<WString> QtUserInterface::AskSaveFile(DialogWindow* owner, const S
     return PathFromQString(dialog.selectedFiles().front());
 }
 
-void QtUserInterface::OpenPath(WStringView path) {
-    // A local file URL: the desktop opens it with its own program, no shell between.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(path)));
+bool QtUserInterface::OpenPath(WStringView path) {
+    // A local file URL: the desktop opens it with its own program, no shell
+    // between. False when no opener (xdg-open, the portal) could be started.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(path)));
 }
 
 } // namespace zarvo
