@@ -1,6 +1,7 @@
 #include "platform/posix/PosixInstanceGuard.h"
 
 #include "platform/PlatformFactory.h"
+#include "platform/posix/RuntimeDirectory.h"
 
 #include <cctype>
 #include <cerrno>
@@ -87,16 +88,7 @@ PosixInstanceGuard::~PosixInstanceGuard() {
 }
 
 std::filesystem::path PosixInstanceGuard::DefaultSocketPath() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::filesystem::path directory;
-    if (runtime != nullptr && *runtime != '\0') {
-        directory = runtime;
-    } else {
-        // Without a runtime directory, a private folder of our own in /tmp.
-        directory = std::filesystem::temp_directory_path() / ("zarvo-desktop-" + std::to_string(geteuid()));
-        mkdir(directory.c_str(), 0700);
-    }
-    return directory / ("zarvo-desktop-" + SessionName() + ".sock");
+    return RuntimeDirectory() / ("zarvo-desktop-" + SessionName() + ".sock");
 }
 
 bool PosixInstanceGuard::Bind() {

@@ -9,6 +9,7 @@
 #include "platform/DirectoryReader.h"
 #include "platform/FileOps.h"
 #include "platform/PlatformFactory.h"
+#include "platform/posix/RuntimeDirectory.h"
 #include "platform/qt/QtDialogHost.h"
 #include "platform/qt/QtUserInterface.h"
 
@@ -19,6 +20,7 @@
 
 int main(int argc, char** argv) {
     using namespace zarvo;
+    ProvideRuntimeDirectory();
     // Qt takes its own options (-platform, -display, ...) out of the arguments.
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarvo Desktop"));
