@@ -50,7 +50,9 @@ std::optional<WString> WorkerMessageBoxes::AskSaveFile(DialogWindow*, const Save
     return std::nullopt;
 }
 
-void WorkerMessageBoxes::OpenPath(WStringView) {}
+bool WorkerMessageBoxes::OpenPath(WStringView) {
+    return false;
+}
 
 void WorkerMessageBoxes::Interrupt() {
     {

@@ -28,7 +28,7 @@ public:
     // Workers have no pickers and open nothing: these answer nothing.
     std::optional<WString> BrowseForFolder(DialogWindow* owner, WStringView title) override;
     std::optional<WString> AskSaveFile(DialogWindow* owner, const SaveFileRequest& request) override;
-    void OpenPath(WStringView path) override;
+    bool OpenPath(WStringView path) override;
 
     // Call after whatever giveUp looks at has changed: waiting workers whose
     // giveUp now holds return at once.

@@ -32,6 +32,10 @@ public:
     virtual bool OnIdle() { return false; }
 };
 
+// The name Windows broadcasts under when its taskbar (and its notification
+// area) is made; the other hosts send it too when a notification area appears.
+inline constexpr char16_t kTrayCreatedMessage[] = u"TaskbarCreated";
+
 struct MenuItem {
     int id = 0; // 0 with an empty text: a separator
     WString text;
@@ -59,7 +63,10 @@ public:
     virtual unsigned RegisterMessage(WStringView name) = 0;
     // The notification-area icon; mouse events come to the owner's handler as
     // callbackMessage with the mouse message (msg::LButtonUp, ...) in lParam.
-    // False when there is no notification area or the icon is there already.
+    // True when the icon is in a notification area afterwards, added now or
+    // there already; false when there is none to hold it. When one appears
+    // later (or the one there starts again), every owner that asked gets the
+    // message registered as kTrayCreatedMessage and may add its icon again.
     virtual bool TrayAdd(DialogWindow& owner, unsigned callbackMessage, int iconId, WStringView tip) = 0;
     virtual void TrayDelete(DialogWindow& owner) = 0;
     // Shows a popup menu with its top left corner at the point; a chosen item

@@ -9,7 +9,15 @@
 namespace zarvo {
 
 // Show commands, as Windows numbers them.
-enum class ShowCommand { Hide = 0, ShowNormal = 1, Show = 5, Restore = 9, ShowDefault = 10 };
+enum class ShowCommand {
+    Hide = 0,
+    ShowNormal = 1,
+    Show = 5,
+    Minimize = 6,
+    ShowMinNoActive = 7,
+    Restore = 9,
+    ShowDefault = 10
+};
 
 struct ScreenPoint {
     int x = 0;
@@ -35,6 +43,8 @@ struct FontRequest {
 struct ListColumn {
     WString heading;
     int width = 0; // pixels
+    // The last column only: it takes the width the view has beyond the others.
+    bool fill = false;
 };
 
 // A dialog created by a host (Win32, Qt or the in-memory records). Controls
@@ -57,6 +67,7 @@ public:
     // Centres on the owner, or on the screen's work area when there is no
     // owner or it is hidden or minimised.
     virtual void CenterOnOwnerOrScreen() = 0;
+    // Raises and activates a shown window; a hidden or minimised one stays so.
     virtual void BringToForeground() = 0;
     virtual void Redraw() = 0;
 
@@ -101,6 +112,8 @@ public:
 
     // Virtual list views: rows are drawn from the source on demand.
     virtual void ListViewSetColumns(int id, const std::vector<ListColumn>& columns) = 0;
+    // Widens a column, never narrows it, so that the text shows whole in it.
+    virtual void ListViewFitColumn(int id, int column, WStringView widestText) = 0;
     virtual void ListViewSetRowSource(int id, std::function<WString(int row, int column)> source) = 0;
     virtual void ListViewSetRowCount(int id, int rows) = 0;
     virtual int ListViewRowCount(int id) const = 0;

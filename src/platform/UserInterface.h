@@ -45,7 +45,8 @@ public:
     virtual std::optional<WString> BrowseForFolder(DialogWindow* owner, WStringView title) = 0;
     virtual std::optional<WString> AskSaveFile(DialogWindow* owner, const SaveFileRequest& request) = 0;
     // Opens a file or folder with the desktop's default program ("open").
-    virtual void OpenPath(WStringView path) = 0;
+    // False when the desktop has no program to open it with.
+    virtual bool OpenPath(WStringView path) = 0;
 };
 
 } // namespace zarvo

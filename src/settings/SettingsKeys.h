@@ -32,6 +32,8 @@ inline constexpr std::uint32_t SettingsLayoutVersion = 0x00012300;
 // Message texts shared by several commands.
 namespace texts {
 inline constexpr char16_t Caption[] = u"Zarvo Desktop";
+inline constexpr char16_t NoPictureViewer[] =
+    u"No program to show pictures was found.\nInstall an image viewer to preview the backgrounds.";
 inline constexpr char16_t SettingsWriteFailed[] =
     u"Fatal error setting cannot be save to your registry!\nPlease close the program and try again.";
 } // namespace texts

@@ -3,6 +3,7 @@
 #include "common/PathText.h"
 #include "engine/ScanJob.h"
 #include "platform/UserInterface.h"
+#include "settings/SettingsKeys.h"
 
 namespace zarvo {
 
@@ -10,7 +11,8 @@ CBGListDlg::CBGListDlg(ScanJob& job, UserInterface& ui) : job_(job), ui_(ui) {
     OnMessage(msg::InitDialog, [this](const Message&) -> std::intptr_t {
         DialogWindow& w = *window();
         rows_ = 0;
-        w.ListViewSetColumns(ListId, {{u"#", 40}, {u"Name", 130}, {u"Path", 168}});
+        w.ListViewSetColumns(ListId, {{u"#", 40}, {u"Name", 130}, {u"Path", 168, true}});
+        numberDigits_ = 0;
         w.ListViewSetRowSource(ListId, [this](int row, int column) { return CellText(row, column); });
         w.ListViewSetRowCount(ListId, 0);
         w.CenterOnOwnerOrScreen();
@@ -42,6 +44,13 @@ CBGListDlg::CBGListDlg(ScanJob& job, UserInterface& ui) : job_(job), ui_(ui) {
     });
 }
 
+void CBGListDlg::OpenPicture(UserInterface& ui, DialogWindow* owner, WStringView path) {
+    // Without a viewer nothing would happen at all: say why.
+    if (!ui.OpenPath(path)) {
+        ui.ShowMessage(owner, texts::NoPictureViewer, texts::Caption, mb::Ok | mb::IconWarning);
+    }
+}
+
 WString CBGListDlg::CellText(int row, int column) const {
     if (column == 0) {
         return ToDecimal(row + 1);
@@ -58,6 +67,12 @@ void CBGListDlg::AddRows(const BackgroundList&, int, int count) {
     rows_ += count;
     if (window() != nullptr) {
         window()->ListViewSetRowCount(ListId, rows_);
+        // The "#" column grows with the numbers it shows: 10,000 needs a fifth digit.
+        const auto digits = static_cast<int>(ToDecimal(rows_).size());
+        if (digits > numberDigits_) {
+            numberDigits_ = digits;
+            window()->ListViewFitColumn(ListId, 0, WString(static_cast<std::size_t>(digits), u'0'));
+        }
     }
 }
 
@@ -89,7 +104,7 @@ void CBGListDlg::Preview() {
     }
     const auto path = job_.Backgrounds().TextAt(mark);
     if (path) {
-        ui_.OpenPath(*path);
+        OpenPicture(ui_, window(), *path);
     }
 }
 

@@ -19,6 +19,9 @@ public:
     static constexpr int SetWallpaperId = 1026;
     static constexpr int PreviewId = 1028;
 
+    // Opens a picture with the desktop's viewer, or tells that there is none.
+    static void OpenPicture(UserInterface& ui, DialogWindow* owner, WStringView path);
+
     CBGListDlg(ScanJob& job, UserInterface& ui);
 
     void AddRows(const BackgroundList& list, int first, int count) override;
@@ -33,6 +36,7 @@ private:
     ScanJob& job_;
     UserInterface& ui_;
     int rows_ = 0;
+    int numberDigits_ = 0; // the most the "#" column was made to show
     int markedRow_ = -1;
     CBalloon tips_;
 };

@@ -76,6 +76,11 @@ void CMainDlg::MapMessages() {
     });
     OnMatch([this](const Message& message) { return trayRegistered_ && message.code == trayMessage_; },
             [this](const Message& message) { return OnTray(message); });
+    OnMatch([this](const Message& message) { return trayRegistered_ && message.code == trayCreatedMessage_; },
+            [this](const Message&) -> std::intptr_t {
+                AddTrayIcon();
+                return 0;
+            });
     OnMessage(msg::InitDialog, [this](const Message&) { return Initialise(); });
     OnMessage(msg::Destroy, [this](const Message&) -> std::intptr_t {
         OnDestroyWindow();
@@ -172,15 +177,25 @@ std::intptr_t CMainDlg::Initialise() {
     w.CenterOnOwnerOrScreen();
 
     trayMessage_ = services_.host.RegisterMessage(u"WM_TRAYICON");
+    trayCreatedMessage_ = services_.host.RegisterMessage(kTrayCreatedMessage);
     trayRegistered_ = true;
-    services_.host.TrayAdd(w, trayMessage_, TrayIconId, TrayTip);
+    AddTrayIcon();
 
     if (AutoStart) {
+        // Without a notification area the running program must still show
+        // somewhere: a minimised window in the taskbar, not stealing the focus.
+        if (!trayShown_) {
+            w.Show(ShowCommand::ShowMinNoActive);
+        }
         EnterRunningState();
     } else {
         w.Show(ShowCommand::ShowDefault);
     }
     return 1;
+}
+
+void CMainDlg::AddTrayIcon() {
+    trayShown_ = services_.host.TrayAdd(*window(), trayMessage_, TrayIconId, TrayTip);
 }
 
 void CMainDlg::FatalSettingsEnd() {

@@ -52,6 +52,7 @@ public:
     const OldWallpaperRecord& oldWallpaper() const { return oldWallpaper_; }
     CServiceDlg* job() { return job_.get(); }
     unsigned trayMessage() const { return trayMessage_; }
+    bool TrayShown() const { return trayShown_; }
 
 private:
     void MapMessages();
@@ -67,6 +68,7 @@ private:
     void OnDestroyWindow();
     std::intptr_t OnTray(const Message& message);
     std::vector<MenuItem> TrayMenuItems() const;
+    void AddTrayIcon();
 
     void SetCountdownSeen(bool seen);
     void StartOrStop();
@@ -98,7 +100,9 @@ private:
     bool aboutOpen_ = false;
     bool upDownsReady_ = false;
     unsigned trayMessage_ = 0;
+    unsigned trayCreatedMessage_ = 0;
     bool trayRegistered_ = false;
+    bool trayShown_ = false;
     std::unique_ptr<CServiceDlg> job_;
     // A stopped job's window is gone, but a call of its own may still be on
     // the stack (its Cancel button stops the change): it is released at the next Start.

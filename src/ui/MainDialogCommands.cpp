@@ -127,7 +127,11 @@ void CMainDlg::OpenCurrent(bool directory) {
         return;
     }
     const WString path = current->Text();
-    services_.ui.OpenPath(directory ? DirectoryOf(path) : path);
+    if (directory) {
+        services_.ui.OpenPath(DirectoryOf(path));
+    } else {
+        CBGListDlg::OpenPicture(services_.ui, window(), path);
+    }
 }
 
 void CMainDlg::ShowBackgroundsList() {

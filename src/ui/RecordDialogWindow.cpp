@@ -49,6 +49,8 @@ void RecordDialogWindow::Show(ShowCommand command) {
     visible_ = command != ShowCommand::Hide;
     if (command == ShowCommand::Restore || command == ShowCommand::ShowNormal) {
         minimized_ = false;
+    } else if (command == ShowCommand::Minimize || command == ShowCommand::ShowMinNoActive) {
+        minimized_ = true;
     }
 }
 

@@ -26,6 +26,7 @@ public:
         int position = 0;
         int limit = 0;
         std::vector<ListColumn> columns;
+        std::map<int, WString> fitted; // the widest text each column was made to fit
         std::function<WString(int, int)> rowSource;
         int rows = 0;
         std::vector<int> selectedRows;
@@ -78,6 +79,9 @@ public:
 
     void ListViewSetColumns(int id, const std::vector<ListColumn>& columns) override {
         controls_[id].columns = columns;
+    }
+    void ListViewFitColumn(int id, int column, WStringView widestText) override {
+        controls_[id].fitted[column] = WString(widestText);
     }
     void ListViewSetRowSource(int id, std::function<WString(int, int)> source) override;
     void ListViewSetRowCount(int id, int rows) override { controls_[id].rows = rows; }

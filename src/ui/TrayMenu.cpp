@@ -37,8 +37,10 @@ std::vector<MenuItem> CMainDlg::TrayMenuItems() const {
 }
 
 void CMainDlg::Hide() {
-    window()->Show(ShowCommand::Hide);
-    services_.host.TrayAdd(*window(), trayMessage_, TrayIconId, TrayTip);
+    AddTrayIcon();
+    // A hidden window with no icon to bring it back would leave the program
+    // unreachable while it goes on changing the wallpaper.
+    window()->Show(trayShown_ ? ShowCommand::Hide : ShowCommand::Minimize);
 }
 
 } // namespace zarvo

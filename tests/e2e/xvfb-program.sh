@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The Linux program end to end on a private X display: "/s" with prepared
-# settings changes the root window's picture within seconds, a second start
-# exits 0 and brings the first one's window forward, then the first is ended;
+# The Linux program end to end on a private X display with a window manager:
+# "/s" with prepared settings changes the root window's picture within seconds
+# and, as there is no tray yet, leaves the window iconic; a second start exits 0
+# and brings the first one's window forward; Hide minimises it. Then a tray
+# starts, and Hide hides the window. The first is ended;
 # then the same beside someone squatting the guard's folder.
 #   tests/e2e/xvfb-program.sh LINUX_BUILD_DIR
 # Skips (exit 0) while the program is not the Qt desktop program.
@@ -19,7 +21,7 @@ if ! ldd "$program" | grep libQt6Widgets >/dev/null; then
     echo "xvfb-program: skipped: the program is still the settings report (built without Qt)"
     exit 0
 fi
-for tool in Xvfb import xdotool convert; do
+for tool in Xvfb openbox trayer import xdotool xprop xwininfo convert; do
     if ! command -v "$tool" >/dev/null; then
         echo "xvfb-program: missing $tool (scripts/bootstrap installs it)" >&2
         exit 1
@@ -46,7 +48,7 @@ unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION SW
 unset DBUS_SESSION_BUS_ADDRESS
 export QT_QPA_PLATFORM=xcb
 
-Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do
     [ -s "$work/display" ] && break
@@ -54,10 +56,8 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || { echo "xvfb-program: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
-if command -v openbox >/dev/null; then
-    openbox >/dev/null 2>&1 &
-    pids+=($!)
-fi
+openbox >/dev/null 2>&1 &
+pids+=($!)
 
 # One folder with a red and a blue picture, stretched over the screen, every
 # setting written; hours and minutes 0 make the shortest interval, 30 seconds.
@@ -82,7 +82,7 @@ Windows Registry Editor Version 5.00
 REG
 chmod 600 "$XDG_CONFIG_HOME/zarvo-desktop/registry.reg"
 
-pixel() { import -window root -crop 1x1+160+120 txt:- 2>/dev/null | tail -n 1; }
+pixel() { import -window root -crop 1x1+400+300 txt:- 2>/dev/null | tail -n 1; }
 wait_for() { # seconds, command...
     local limit=$1
     shift
@@ -94,7 +94,60 @@ wait_for() { # seconds, command...
 }
 is_red() { pixel | grep -qiE "#FF0000( |$)|#FFFF00000000"; }
 is_blue() { pixel | grep -qiE "#0000FF( |$)|#00000000FFFF"; }
-window_shown() { xdotool search --onlyvisible --name '^Zarvo Desktop$' >/dev/null 2>&1; }
+# The main dialog's X window: the one of that title that the window manager
+# manages (it carries WM_STATE).
+main_window() {
+    local id
+    for id in $(xdotool search --name '^Zarvo Desktop$' 2>/dev/null); do
+        if xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state'; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+# Normal, Iconic or Withdrawn, as the window manager keeps it.
+window_state() {
+    local id
+    id=$(main_window) || { echo Withdrawn; return; }
+    xprop -id "$id" WM_STATE | sed -n 's/.*window state: //p'
+}
+state_is() { [ "$(window_state)" = "$1" ]; }
+window_shown() { state_is Normal; }
+# Presses Hide (at the bottom left of the dialog, 311 by 274 dialog units,
+# its centre at 37, 260) with the pointer.
+click_hide() {
+    local id w h
+    id=$(main_window)
+    read -r w h < <(xwininfo -id "$id" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+    xdotool mousemove --window "$id" $((37 * w / 311)) $((260 * h / 274)) click 1
+}
+# Presses Hide until the window leaves the Normal state (a press can come
+# before a just restored window takes clicks); true when it went to the state.
+not_normal() { ! state_is Normal; }
+hide_gives() {
+    for _ in 1 2 3 4 5; do
+        click_hide
+        wait_for 3 not_normal && break
+    done
+    wait_for 5 state_is "$1"
+}
+bring_forward() { # a second start hands over to the first and leaves at once
+    local code
+    set +e
+    timeout 20 "$program" >"$work/second.log" 2>&1
+    code=$?
+    set -e
+    if [ "$code" -ne 0 ]; then
+        echo "xvfb-program: the second start ended with $code" >&2
+        cat "$work/second.log" >&2
+        exit 1
+    fi
+    if ! wait_for 20 window_shown; then
+        echo "xvfb-program: the first instance's window did not come forward: $(window_state)" >&2
+        exit 1
+    fi
+}
 
 echo "root before: $(pixel)"
 "$program" /s >"$work/first.log" 2>&1 &
@@ -114,23 +167,40 @@ if ! wait_for 60 is_blue; then
     exit 1
 fi
 echo "root after the interval: $(pixel)"
-if window_shown; then
-    echo "xvfb-program: /s showed a window" >&2
+# No tray: the running program stays reachable as an iconic window.
+if ! state_is Iconic; then
+    echo "xvfb-program: without a tray /s left the window $(window_state), not Iconic" >&2
     exit 1
 fi
 
-# A second start hands over to the first and leaves at once.
-set +e
-timeout 20 "$program" >"$work/second.log" 2>&1
-second=$?
-set -e
-if [ "$second" -ne 0 ]; then
-    echo "xvfb-program: the second start ended with $second" >&2
-    cat "$work/second.log" >&2
+bring_forward
+kill -0 "$first" || { echo "xvfb-program: the first instance is gone" >&2; exit 1; }
+if ! hide_gives Iconic; then
+    echo "xvfb-program: without a tray Hide left the window $(window_state), not Iconic" >&2
     exit 1
 fi
-if ! wait_for 20 window_shown; then
-    echo "xvfb-program: the first instance's window did not come forward" >&2
+
+# A tray appears: the program finds it on its own (it looks every few
+# seconds) and from then on Hide puts the window away into it. Until it has
+# looked, Hide still minimises: each try brings the window back first.
+trayer --expand false --SetDockType false --SetPartialStrut false >"$work/trayer.log" 2>&1 &
+pids+=($!)
+tray_running() { xdotool search --classname '^trayer$' >/dev/null 2>&1; }
+if ! wait_for 10 tray_running; then
+    echo "xvfb-program: trayer did not start" >&2
+    cat "$work/trayer.log" >&2
+    exit 1
+fi
+hidden=no
+for _ in 1 2 3 4 5 6; do
+    bring_forward
+    if hide_gives Withdrawn; then
+        hidden=yes
+        break
+    fi
+done
+if [ "$hidden" != yes ]; then
+    echo "xvfb-program: with a tray Hide left the window $(window_state), not hidden" >&2
     exit 1
 fi
 kill -0 "$first" || { echo "xvfb-program: the first instance is gone" >&2; exit 1; }

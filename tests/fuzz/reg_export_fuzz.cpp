@@ -120,7 +120,7 @@ public:
     int ShowMessage(DialogWindow*, WStringView, WStringView, unsigned) override { return answer::Ok; }
     std::optional<WString> BrowseForFolder(DialogWindow*, WStringView) override { return std::nullopt; }
     std::optional<WString> AskSaveFile(DialogWindow*, const SaveFileRequest&) override { return std::nullopt; }
-    void OpenPath(WStringView) override {}
+    bool OpenPath(WStringView) override { return false; }
 };
 
 struct Sandbox {

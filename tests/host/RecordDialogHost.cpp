@@ -110,7 +110,11 @@ unsigned RecordDialogHost::RegisterMessage(WStringView name) {
 
 bool RecordDialogHost::TrayAdd(DialogWindow& owner, unsigned, int, WStringView) {
     ++trayAdds_;
-    return trayIcons_.insert(&owner).second;
+    if (!trayAvailable_) {
+        return false;
+    }
+    trayIcons_.insert(&owner);
+    return true;
 }
 
 void RecordDialogHost::TrayDelete(DialogWindow& owner) {

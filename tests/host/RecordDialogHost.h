@@ -67,6 +67,8 @@ public:
     void WhileModal(std::function<void(DialogWindow&)> action) { whileModal_ = std::move(action); }
     void SetActiveWindow(DialogWindow* window) { active_ = window; }
     void SetCursor(ScreenPoint at) { cursor_ = at; }
+    // Whether a notification area takes icons (as on a desktop without a tray, when false).
+    void SetTrayAvailable(bool available) { trayAvailable_ = available; }
     // Fonts of these faces cannot be made.
     void FailFont(const WString& face) { failingFaces_.insert(face); }
     std::size_t RunPending() { return dispatcher_.RunPending(); }
@@ -93,6 +95,7 @@ private:
     std::map<WString, unsigned> registered_;
     std::set<const DialogWindow*> trayIcons_;
     int trayAdds_ = 0;
+    bool trayAvailable_ = true;
     std::vector<Menu> menus_;
     std::deque<int> menuChoices_;
     std::vector<Modal> modals_;

@@ -36,9 +36,10 @@ std::optional<WString> ScriptedUserInterface::AskSaveFile(DialogWindow*, const S
     return file;
 }
 
-void ScriptedUserInterface::OpenPath(WStringView path) {
+bool ScriptedUserInterface::OpenPath(WStringView path) {
     std::lock_guard lock(mutex_);
     opened_.emplace_back(path);
+    return canOpen_;
 }
 
 void ScriptedUserInterface::QueueAnswer(int answer) {

@@ -23,7 +23,9 @@ public:
     int ShowMessage(DialogWindow* owner, WStringView text, WStringView caption, unsigned flags) override;
     std::optional<WString> BrowseForFolder(DialogWindow* owner, WStringView title) override;
     std::optional<WString> AskSaveFile(DialogWindow* owner, const SaveFileRequest& request) override;
-    void OpenPath(WStringView path) override;
+    bool OpenPath(WStringView path) override;
+    // Whether the desktop has a program to open files with (as without any viewer, when false).
+    void SetCanOpen(bool canOpen) { canOpen_ = canOpen; }
 
     void QueueAnswer(int answer);
     // The answer to questions asked when no answer is queued (No at first).
@@ -46,6 +48,7 @@ private:
     std::deque<std::optional<WString>> saveFiles_;
     std::vector<Box> boxes_;
     std::vector<WString> opened_;
+    bool canOpen_ = true;
     std::vector<WString> folderTitles_;
     std::vector<SaveFileRequest> saveRequests_;
 };

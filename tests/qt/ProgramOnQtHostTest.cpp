@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
@@ -205,6 +206,15 @@ TEST_P(SessionEndOnQtHostTest, AnOpenRestoreQuestionGoesAndTheOldWallpaperComesB
 
 INSTANTIATE_TEST_SUITE_P(StopOrClose, SessionEndOnQtHostTest, ::testing::Bool(),
                          [](const auto& tested) { return std::string(tested.param ? "Close" : "Stop"); });
+
+TEST_F(ProgramOnQtHostTest, WithoutATrayHideMinimisesTheWindow) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    Open();
+    Click(1113);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_EQ(host.TrayIconOf(*window), nullptr);
+}
 
 } // namespace
 } // namespace zarvo::test

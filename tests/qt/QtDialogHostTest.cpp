@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTest>
@@ -444,6 +445,31 @@ TEST_F(QtDialogHostTest, UpDownStepsWithinItsRangeIntoItsBuddy) {
     EXPECT_EQ(handler.seen[1].wParam, MakeCommand(1111, notify::EditChange));
 }
 
+TEST_F(QtDialogHostTest, AHeldArrowRepeatsInGrowingStepsAcrossAWideRange) {
+    RecordingHandler& handler = NewHandler();
+    QtDialogWindow* window = OpenShown(129, handler);
+    window->UpDownSetRange(1116, 0, 999);
+    window->UpDownSetPos(1116, 0);
+    std::vector<int> shown;
+    QObject::connect(dynamic_cast<QLineEdit*>(window->Item(1115)), &QLineEdit::textChanged,
+                     [&](const QString& text) { shown.push_back(text.toInt()); });
+    QToolButton* up = nullptr;
+    for (auto* arrow : window->Item(1116)->findChildren<QToolButton*>()) {
+        if (arrow->arrowType() == Qt::UpArrow) {
+            up = arrow;
+        }
+    }
+    ASSERT_NE(up, nullptr);
+    QTest::mousePress(up, Qt::LeftButton);
+    // One step at a time, 999 repeats would take well over a minute.
+    EXPECT_TRUE(ServeUntil([&] { return window->UpDownPos(1116) == 999; }, 30000));
+    QTest::mouseRelease(up, Qt::LeftButton);
+    ASSERT_GE(shown.size(), 5u);
+    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 5), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(window->ItemText(1115), u"999");
+}
+
 TEST_F(QtDialogHostTest, ListsComboAndTextsKeepWhatTheProgramPuts) {
     RecordingHandler& handler = NewHandler();
     QtDialogWindow* window = Open(129, handler);
@@ -512,6 +538,22 @@ TEST_F(QtDialogHostTest, ListViewAsksOnlyForTheRowsItShows) {
     // Growing the list keeps the selection.
     window->ListViewSetRowCount(1024, 1'000'001);
     EXPECT_TRUE(window->ListViewIsRowSelected(1024, 1));
+}
+
+TEST_F(QtDialogHostTest, ListViewColumnsFitTheirWidestTextAndTheLastFillsTheView) {
+    QtDialogWindow* window = OpenShown(210, NewHandler());
+    window->ListViewSetColumns(1024, {{u"#", 40}, {u"Name", 130}, {u"Path", 168, true}});
+    auto* view = window->findChild<QTableView*>(QStringLiteral("1024"));
+    window->ListViewFitColumn(1024, 0, u"0"); // narrower than the column: it stays
+    EXPECT_EQ(view->columnWidth(0), 40);
+    window->ListViewFitColumn(1024, 0, u"0000000000");
+    EXPECT_GT(view->columnWidth(0), view->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
+    const auto pathReachesTheEdge = [view] {
+        return view->columnViewportPosition(2) + view->columnWidth(2) == view->viewport()->width();
+    };
+    EXPECT_TRUE(ServeUntil(pathReachesTheEdge));
+    window->resize(window->size() + QSize(120, 0));
+    EXPECT_TRUE(ServeUntil(pathReachesTheEdge));
 }
 
 TEST_F(QtDialogHostTest, ResizableDialogGrowsItsListAndKeepsItsButtonsAtTheEdges) {
@@ -601,9 +643,36 @@ TEST_F(QtDialogHostTest, TrayIconOnlyWhereThereIsANotificationArea) {
     QtDialogWindow* window = Open(129, handler);
     const bool available = QSystemTrayIcon::isSystemTrayAvailable();
     EXPECT_EQ(host.TrayAdd(*window, 0xC000, 128, u"Zarvo Desktop"), available);
-    EXPECT_FALSE(host.TrayAdd(*window, 0xC000, 128, u"Zarvo Desktop")); // one icon at most
+    QSystemTrayIcon* icon = host.TrayIconOf(*window);
+    EXPECT_EQ(host.TrayAdd(*window, 0xC000, 128, u"Zarvo Desktop"), available); // still there
+    EXPECT_EQ(host.TrayIconOf(*window), icon);                                  // one icon at most
     host.TrayDelete(*window);
     EXPECT_EQ(host.TrayIconOf(*window), nullptr);
+}
+
+TEST_F(QtDialogHostTest, AMessageBoxCentresOnItsOwnerOrOnTheScreenWhenTheOwnerIsNotShown) {
+    QtUserInterface ui;
+    QtDialogWindow* hidden = Open(129, NewHandler());
+    QtDialogWindow* minimised = Open(129, NewHandler());
+    minimised->showMinimized();
+    QtDialogWindow* shown = OpenShown(100, NewHandler());
+    shown->move(0, 0);
+    const QPoint screenMiddle = QGuiApplication::primaryScreen()->availableGeometry().center();
+    const std::pair<DialogWindow*, QPoint> cases[] = {{nullptr, screenMiddle},
+                                                      {hidden, screenMiddle},
+                                                      {minimised, screenMiddle},
+                                                      {shown, shown->frameGeometry().center()}};
+    for (const auto& [owner, expected] : cases) {
+        QPoint centre;
+        QTimer::singleShot(200, [&] {
+            if (auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                centre = box->frameGeometry().center();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        EXPECT_EQ(ui.ShowMessage(owner, u"Text", u"Zarvo Desktop", mb::Ok), answer::Ok);
+        EXPECT_LE((centre - expected).manhattanLength(), 4) << centre.x() << "," << centre.y();
+    }
 }
 
 TEST_F(QtDialogHostTest, ChosenMenuItemArrivesAsACommand) {

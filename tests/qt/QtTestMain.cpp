@@ -1,10 +1,13 @@
 // The Qt tests share one application object, offscreen unless told otherwise.
 
+#include "platform/posix/RuntimeDirectory.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    zarvo::ProvideRuntimeDirectory();
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);

@@ -40,7 +40,7 @@ public:
     }
     std::optional<WString> BrowseForFolder(DialogWindow*, WStringView) override { return std::nullopt; }
     std::optional<WString> AskSaveFile(DialogWindow*, const SaveFileRequest&) override { return file_; }
-    void OpenPath(WStringView) override {}
+    bool OpenPath(WStringView) override { return false; }
     const WString& last() const { return last_; }
 
 private:

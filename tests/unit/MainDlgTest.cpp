@@ -310,6 +310,47 @@ TEST_F(MainDlgTest, HideTwiceLeavesOneIcon) {
     EXPECT_EQ(host.trayIcons(), 1u);
 }
 
+// Hide and the login start leave the window where the person can find it
+// again: in the tray when there is one, else minimised in the taskbar.
+TEST_F(MainDlgTest, HideAndTheLoginStartMinimiseWhenThereIsNoTray) {
+    struct Case {
+        bool tray;
+        bool loginStart;
+    };
+    for (const Case& c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+        SCOPED_TRACE(testing::Message() << "tray " << c.tray << ", login start " << c.loginStart);
+        host.SetTrayAvailable(true);
+        ASSERT_NE(Open(), nullptr);
+        UseImages();
+        host.SetTrayAvailable(c.tray);
+        if (c.loginStart) {
+            dialog.reset();
+            const std::size_t changes = rig.desktop.ChangeCount();
+            ASSERT_NE(Open(true), nullptr);
+            ASSERT_TRUE(host.manualDispatcher().RunUntil([&] { return rig.desktop.ChangeCount() > changes; }));
+            EXPECT_TRUE(dialog->Running());
+        } else {
+            host.Click(*window, 1113);
+        }
+        EXPECT_EQ(dialog->TrayShown(), c.tray);
+        EXPECT_EQ(window->IsVisible(), !c.tray);
+        EXPECT_EQ(window->IsMinimized(), !c.tray);
+        dialog.reset();
+    }
+}
+
+TEST_F(MainDlgTest, ATrayThatAppearsLaterGetsTheIconAndHideHidesThen) {
+    host.SetTrayAvailable(false);
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(host.trayIcons(), 0u);
+    host.SetTrayAvailable(true);
+    host.Send(*window, {host.RegisterMessage(kTrayCreatedMessage), 0, 0});
+    EXPECT_EQ(host.trayIcons(), 1u);
+    host.Click(*window, 1113);
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_FALSE(window->IsMinimized());
+}
+
 TEST_F(MainDlgTest, SettingsCommandsWriteTheirValues) {
     ASSERT_NE(Open(), nullptr);
     host.Click(*window, 4006);
@@ -496,9 +537,34 @@ TEST_F(MainDlgTest, BackgroundsListActsOnTheSelectionMarkOnly) {
     EXPECT_EQ(rig.desktop.ChangeCount(), changes + 1);
     host.Click(*list, 1028);
     EXPECT_EQ(rig.ui.OpenedPaths(), std::vector<WString>{list->ListViewText(1024, 1, 2)});
+    EXPECT_TRUE(rig.ui.BoxTexts().empty());
+    // No viewer on the desktop: the preview says so instead of doing nothing.
+    rig.ui.SetCanOpen(false);
+    host.Click(*list, 1028);
+    EXPECT_EQ(rig.ui.BoxTexts(), std::vector<WString>{texts::NoPictureViewer});
 
     host.Click(*list, cmd::Close);
     EXPECT_FALSE(list->IsVisible());
+}
+
+TEST_F(MainDlgTest, BackgroundsListNumbersFitAsTheyGrowAndThePathFillsTheView) {
+    ASSERT_NE(Open(), nullptr);
+    UseImages();
+    StartAndWaitForFirstImage();
+    ASSERT_TRUE(
+        host.manualDispatcher().RunUntil([this] { return host.LastWindowOf(210)->ListViewRowCount(1024) == 2; }));
+    RecordDialogWindow* list = host.LastWindowOf(210);
+    const auto& columns = list->control(1024).columns;
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_TRUE(columns[2].fill);
+    EXPECT_EQ(list->control(1024).fitted.at(0), u"0");
+    // More rows as a scan of a big tree would add them: 9,999 still fits four digits.
+    CBGListDlg& rows = dialog->job()->listDialog();
+    rows.AddRows(dialog->job()->job().Backgrounds(), 2, 9'997);
+    EXPECT_EQ(list->control(1024).fitted.at(0), u"0000");
+    rows.AddRows(dialog->job()->job().Backgrounds(), 9'999, 1);
+    EXPECT_EQ(list->ListViewRowCount(1024), 10'000);
+    EXPECT_EQ(list->control(1024).fitted.at(0), u"00000");
 }
 
 TEST_F(MainDlgTest, OlderSystemsOfferNoFitOrFillAndShowNoSelectionForThem) {

@@ -193,6 +193,15 @@ int wmain(int argc, wchar_t** argv) {
         });
         return ok ? 0 : Fail(visible ? L"no visible main dialog" : L"no hidden main dialog");
     }
+    if (step == L"main-iconic" || step == L"main-normal") {
+        // Shown in the taskbar, minimised or not.
+        const bool iconic = step == L"main-iconic";
+        const bool ok = WaitFor(seconds(2), [&] {
+            HWND main = MainDialog();
+            return main != nullptr && IsWindowVisible(main) != FALSE && (IsIconic(main) != FALSE) == iconic;
+        });
+        return ok ? 0 : Fail(iconic ? L"no minimised main dialog" : L"no restored main dialog");
+    }
     if (step == L"no-main") {
         return WaitFor(seconds(2), [] { return MainDialog() == nullptr; }) ? 0 : Fail(L"a main dialog exists");
     }

@@ -5,7 +5,8 @@
 # restore question, the tray icon's menu drives the program, Export writes the
 # same bytes as the Linux program's export of the same keys and values, a
 # second start brings the first forward, "/s" starts the change with no
-# window shown, and a JPEG shows on the desktop at each of the five positions.
+# window shown, and a JPEG shows on the desktop at each of the five positions;
+# without a notification area "/s" and Hide minimise instead.
 #   tests/wine/program-e2e.sh LINUX_BUILD_DIR   (for its tests/export_sample)
 # Skips (exit 0) while dist/ZarvoDesktop.exe has not been built or its entry
 # does not run the program yet.
@@ -281,6 +282,28 @@ step "the end of the session may go on" end-session
 step "the old wallpaper is back without a question, fitted" screen 30 ${positions[3]#fit|3|}
 step "the window is gone" no-main 10
 kill "$first" 2>/dev/null || true
+
+# Without a notification area (Wine's display-less driver has none, and
+# Shell_NotifyIconW fails there): "/s" leaves the window minimised in the
+# taskbar while the change runs, and Hide minimises instead of hiding.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+wineserver -w
+wine "$exe" /s &
+first=$!
+step "without a tray /s leaves the window minimised" main-iconic 60
+step "without a tray the change runs" wait-text 1109 Stop 30
+step "the image is the wallpaper" wait-value 'Control Panel\Desktop' Wallpaper "$images" 60
+wine "$exe" &
+second=$!
+ends_with "a second start ends" "$second" 0
+step "the first instance came forward" main-normal 30
+step "Hide without a tray" command 1113
+step "minimises the window" main-iconic 10
+step "close" command 2
+step "close asks the restore question; No" answer "restore" 7 30
+ends_with "closed by IDCANCEL" "$first" 2
 
 echo "program-e2e: $failures failed"
 [ "$failures" -eq 0 ]

@@ -1,6 +1,7 @@
 #include "platform/posix/PosixInstanceGuard.h"
 
 #include "platform/PlatformFactory.h"
+#include "platform/posix/PrivateFolder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -102,17 +103,6 @@ bool SendLine(int fd, const std::string& text) {
     return send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(line.size());
 }
 
-// Creates folder with mode 0700 when it does not exist yet. Whether it is
-// fit for use is checked afterwards, whoever made it.
-void MakePrivateFolder(const std::filesystem::path& folder) {
-    std::error_code ignored;
-    std::filesystem::create_directories(folder.parent_path(), ignored);
-    if (mkdir(folder.c_str(), 0700) == 0) {
-        // The umask may have taken more than asked for.
-        chmod(folder.c_str(), 0700);
-    }
-}
-
 std::filesystem::path CacheFolder() {
     const char* cache = std::getenv("XDG_CACHE_HOME");
     if (cache != nullptr && *cache == '/') {
@@ -154,12 +144,6 @@ PosixInstanceGuard::~PosixInstanceGuard() {
     std::filesystem::remove(socketPath_, ignored);
 }
 
-bool PosixInstanceGuard::IsPrivateFolder(const std::filesystem::path& folder) {
-    struct stat status {};
-    return !folder.empty() && lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
-           status.st_uid == geteuid() && (status.st_mode & 07777) == 0700;
-}
-
 std::filesystem::path PosixInstanceGuard::DefaultSocketPath() {
     const std::string name = "zarvo-desktop-" + SessionName() + ".sock";
     // The session's runtime folder is the session's own: it is used, never made.
@@ -178,8 +162,7 @@ std::filesystem::path PosixInstanceGuard::DefaultSocketPath() {
         if (folder.empty() || !folder.is_absolute()) {
             continue;
         }
-        MakePrivateFolder(folder);
-        if (IsPrivateFolder(folder)) {
+        if (MakePrivateFolder(folder)) {
             return folder / name;
         }
     }

@@ -35,8 +35,6 @@ public:
     // $XDG_RUNTIME_DIR, then a folder of ours in the temporary directory, then
     // one in the user's cache folder. Empty when none is.
     static std::filesystem::path DefaultSocketPath();
-    // A directory itself (not a link to one), owned by this user, with mode 0700.
-    static bool IsPrivateFolder(const std::filesystem::path& folder);
 
     const std::filesystem::path& socketPath() const { return socketPath_; }
 

@@ -1,6 +1,7 @@
 #include "platform/qt/QtDialogHost.h"
 
 #include <QSessionManager>
+#include <algorithm>
 #include <vector>
 
 #include "platform/qt/QtDialogWindow.h"
@@ -23,6 +24,9 @@ constexpr unsigned kLButtonDoubleClick = 0x0203;
 constexpr unsigned kMButtonUp = 0x0208;
 // How often the end of the session looks for boxes to close and whether their loops have returned.
 constexpr int kEndStepMs = 20;
+// How often to look for a notification area while there is none: a tray
+// started after the program (a panel, a bar) gets the icon within this time.
+constexpr int kTrayWatchMilliseconds = 3000;
 
 } // namespace
 
@@ -35,6 +39,24 @@ QtDialogHost::QtDialogHost() {
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [this](QSessionManager&) { EndSession(); });
     endSteps_.setInterval(kEndStepMs);
     QObject::connect(&endSteps_, &QTimer::timeout, [this] { EndStep(); });
+    trayWatch_.setInterval(kTrayWatchMilliseconds);
+    QObject::connect(&trayWatch_, &QTimer::timeout, [this] { LookForTray(); });
+}
+
+void QtDialogHost::LookForTray() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        return;
+    }
+    trayWatch_.stop();
+    // Taken first: an owner's answer may ask again and so start a new wait.
+    const std::vector<QPointer<QtDialogWindow>> waiting = std::move(trayWaiters_);
+    trayWaiters_.clear();
+    const unsigned created = RegisterMessage(kTrayCreatedMessage);
+    for (const auto& window : waiting) {
+        if (!window.isNull() && !window->destroyed()) {
+            window->Deliver(Message{created, 0, 0});
+        }
+    }
 }
 
 void QtDialogHost::EndSession() {
@@ -189,12 +211,19 @@ unsigned QtDialogHost::RegisterMessage(WStringView name) {
 
 bool QtDialogHost::TrayAdd(DialogWindow& owner, unsigned callbackMessage, int iconId, WStringView tip) {
     auto* window = dynamic_cast<QtDialogWindow*>(&owner);
-    if (window == nullptr || !QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (window == nullptr) {
+        return false;
+    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        if (std::find(trayWaiters_.begin(), trayWaiters_.end(), window) == trayWaiters_.end()) {
+            trayWaiters_.emplace_back(window);
+        }
+        trayWatch_.start();
         return false;
     }
     auto& slot = trays_[&owner];
     if (!slot.isNull()) {
-        return false;
+        return true;
     }
     auto* icon = new QSystemTrayIcon(QtImages::Icon(iconId), window);
     icon->setToolTip(ToQString(tip));

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <map>
+#include <vector>
 
 class QSystemTrayIcon;
 
@@ -54,11 +55,15 @@ private:
     void DeliverToWindowsWithoutOwner(const Message& message);
     void EndStep();
     bool CloseNestedLoops();
+    // Tells the windows that found no notification area once one is there.
+    void LookForTray();
 
     QtDispatcher dispatcher_;
     QtMessageFilter filter_;
     std::map<WString, unsigned> registered_;
     std::map<DialogWindow*, QPointer<QSystemTrayIcon>> trays_;
+    std::vector<QPointer<QtDialogWindow>> trayWaiters_;
+    QTimer trayWatch_;
     bool quitAsked_ = false;
     QTimer endSteps_;
     bool sessionEnding_ = false;

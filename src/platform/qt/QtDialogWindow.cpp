@@ -323,6 +323,16 @@ void QtDialogWindow::Show(ShowCommand command) {
     case ShowCommand::ShowDefault:
         show();
         break;
+    case ShowCommand::Minimize:
+        showMinimized();
+        break;
+    case ShowCommand::ShowMinNoActive: {
+        const bool quiet = testAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        showMinimized();
+        setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+        break;
+    }
     }
 }
 
@@ -378,12 +388,11 @@ void QtDialogWindow::CenterOnOwnerOrScreen() {
 }
 
 void QtDialogWindow::BringToForeground() {
-    // Like the platform's foreground call: a hidden window stays hidden.
-    if (isHidden()) {
+    // Like the platform's foreground call: a hidden window stays hidden and a
+    // minimised one minimised (window managers restore a window asked to be
+    // active); restoring is the caller's own step.
+    if (isHidden() || isMinimized()) {
         return;
-    }
-    if (isMinimized()) {
-        showNormal();
     }
     raise();
     activateWindow();
@@ -632,6 +641,12 @@ void QtDialogWindow::EditSetLimit(int id, int characters) {
 void QtDialogWindow::ListViewSetColumns(int id, const std::vector<ListColumn>& columns) {
     if (auto* view = As<QtListView>(id)) {
         view->SetColumns(columns);
+    }
+}
+
+void QtDialogWindow::ListViewFitColumn(int id, int column, WStringView widestText) {
+    if (auto* view = As<QtListView>(id)) {
+        view->FitColumn(column, ToQString(widestText));
     }
 }
 

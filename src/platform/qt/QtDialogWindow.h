@@ -82,6 +82,7 @@ public:
     void EditSetLimit(int id, int characters) override;
 
     void ListViewSetColumns(int id, const std::vector<ListColumn>& columns) override;
+    void ListViewFitColumn(int id, int column, WStringView widestText) override;
     void ListViewSetRowSource(int id, std::function<WString(int row, int column)> source) override;
     void ListViewSetRowCount(int id, int rows) override;
     int ListViewRowCount(int id) const override;

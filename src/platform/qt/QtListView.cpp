@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyle>
 
 namespace zarvo {
 
@@ -29,6 +30,16 @@ void QtListView::SetColumns(const std::vector<ListColumn>& columns) {
     model_.SetColumns(columns);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         setColumnWidth(static_cast<int>(i), columns[i].width);
+    }
+    horizontalHeader()->setStretchLastSection(!columns.empty() && columns.back().fill);
+}
+
+void QtListView::FitColumn(int column, const QString& widestText) {
+    // The cell's text keeps a focus frame's margin and a pixel on either side.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const int needed = fontMetrics().horizontalAdvance(widestText) + margin + 1;
+    if (needed > columnWidth(column)) {
+        setColumnWidth(column, needed);
     }
 }
 

@@ -16,6 +16,7 @@ public:
 
     QtRowModel& model() { return model_; }
     void SetColumns(const std::vector<ListColumn>& columns);
+    void FitColumn(int column, const QString& widestText);
     void SetRowSelected(int row, bool selected);
     bool IsRowSelected(int row) const;
     void SetSelectionMark(int row) { mark_ = row; }

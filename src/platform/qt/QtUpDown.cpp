@@ -15,9 +15,28 @@ QtUpDown::QtUpDown(QWidget* parent, std::function<bool(int delta)> allowStep)
     for (QToolButton* arrow : {up_, down_}) {
         arrow->setFocusPolicy(Qt::NoFocus);
         arrow->setAutoRepeat(true);
+        // A new press starts slow again (the button's own signals repeat while held).
+        arrow->installEventFilter(this);
     }
-    connect(up_, &QToolButton::clicked, this, [this] { Step(1); });
-    connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
+    connect(up_, &QToolButton::clicked, this, [this] { Step(HeldStep()); });
+    connect(down_, &QToolButton::clicked, this, [this] { Step(-HeldStep()); });
+}
+
+int QtUpDown::HeldStep() {
+    // An arrow held down goes faster the longer it is held, so that a wide
+    // range is crossed in seconds rather than a thousand clicks.
+    struct Speed {
+        int afterRepeats;
+        int step;
+    };
+    constexpr Speed kSpeeds[] = {{45, 100}, {25, 20}, {10, 5}};
+    const int repeats = repeats_++;
+    for (const Speed& speed : kSpeeds) {
+        if (repeats >= speed.afterRepeats) {
+            return speed.step;
+        }
+    }
+    return 1;
 }
 
 void QtUpDown::SetBuddy(QLineEdit* buddy) {
@@ -63,6 +82,9 @@ void QtUpDown::Step(int delta) {
 }
 
 bool QtUpDown::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == up_ || watched == down_) && event->type() == QEvent::MouseButtonPress) {
+        repeats_ = 0;
+    }
     if (watched == buddy_ && event->type() == QEvent::KeyPress && isEnabled()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {

@@ -11,7 +11,8 @@ namespace zarvo {
 
 // An up-down control beside its buddy edit: it keeps a position within its
 // range, writes it into the buddy as a decimal number, steps with its arrows
-// and with the Up and Down keys in the buddy, and never wraps.
+// (repeating, in growing steps, while one is held) and with the Up and Down
+// keys in the buddy, and never wraps.
 class QtUpDown : public QWidget {
 public:
     // allowStep is asked before each step the user makes; false refuses it.
@@ -29,6 +30,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The size of the next step of a held arrow.
+    int HeldStep();
+
     QToolButton* up_;
     QToolButton* down_;
     QLineEdit* buddy_ = nullptr;
@@ -36,6 +40,7 @@ private:
     int lowest_ = 0;
     int highest_ = 100;
     mutable int position_ = 0; // follows the buddy's number whenever it is read
+    int repeats_ = 0;          // steps since an arrow was pressed
 };
 
 } // namespace zarvo

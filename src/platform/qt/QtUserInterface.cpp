@@ -9,7 +9,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 namespace zarvo {
@@ -61,11 +63,26 @@ int QtUserInterface::ShowMessage(DialogWindow* owner, WStringView text, WStringV
 
 int QtUserInterface::ShowMessageHere(DialogWindow* owner, WStringView text, WStringView caption, unsigned flags) {
     const bool yesNo = (flags & 0xFu) == mb::YesNo;
+    // A hidden or minimised owner (the program in the tray, or a login start)
+    // has no place on the screen to centre on: the box goes to the middle of
+    // the screen instead of a corner.
+    QWidget* parent = WidgetOf(owner);
+    const bool ownerShown = parent != nullptr && parent->isVisible() && !parent->isMinimized();
     QMessageBox box(IconOf(flags), ToQString(caption), ToQString(text),
-                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, WidgetOf(owner));
+                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("messageBox"));
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
+    if (!ownerShown) {
+        // Its size is known only once it is shown, so it moves right after.
+        QTimer::singleShot(0, &box, [&box] {
+            if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                QRect frame = box.frameGeometry();
+                frame.moveCenter(screen->availableGeometry().center());
+                box.move(frame.topLeft());
+            }
+        });
+    }
     switch (box.exec()) {
     case QMessageBox::Yes:
         return answer::Yes;
@@ -105,9 +122,10 @@ std::optional<WString> QtUserInterface::AskSaveFile(DialogWindow* owner, const S
     return PathFromQString(dialog.selectedFiles().front());
 }
 
-void QtUserInterface::OpenPath(WStringView path) {
-    // A local file URL: the desktop opens it with its own program, no shell between.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(path)));
+bool QtUserInterface::OpenPath(WStringView path) {
+    // A local file URL: the desktop opens it with its own program, no shell
+    // between. False when no opener (xdg-open, the portal) could be started.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(path)));
 }
 
 } // namespace zarvo

@@ -12,7 +12,7 @@ public:
     int ShowMessage(DialogWindow* owner, WStringView text, WStringView caption, unsigned flags) override;
     std::optional<WString> BrowseForFolder(DialogWindow* owner, WStringView title) override;
     std::optional<WString> AskSaveFile(DialogWindow* owner, const SaveFileRequest& request) override;
-    void OpenPath(WStringView path) override;
+    bool OpenPath(WStringView path) override;
 
 private:
     int ShowMessageHere(DialogWindow* owner, WStringView text, WStringView caption, unsigned flags);

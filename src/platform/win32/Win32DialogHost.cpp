@@ -329,7 +329,9 @@ bool Win32DialogHost::TrayAdd(DialogWindow& owner, unsigned callbackMessage, int
     const std::wstring text = ToWide(tip);
     lstrcpynW(data.szTip, text.c_str(), static_cast<int>(std::size(data.szTip)));
     data.dwInfoFlags = NIIF_INFO; // with no info text, no balloon shows
-    return Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    // An add fails both without a notification area and when the icon is there
+    // already; only in the second case can the icon still be changed.
+    return Shell_NotifyIconW(NIM_ADD, &data) != FALSE || Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
 void Win32DialogHost::TrayDelete(DialogWindow& owner) {

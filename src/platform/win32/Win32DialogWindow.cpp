@@ -160,6 +160,7 @@ void Win32DialogWindow::FollowSize() {
         SetWindowPos(sizeGrip_, nullptr, client.right - grip, client.bottom - grip, grip, grip,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    FillLastColumns();
     InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -494,6 +495,40 @@ void Win32DialogWindow::ListViewSetColumns(int id, const std::vector<ListColumn>
     }
     const DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+    if (!columns.empty() && columns.back().fill) {
+        fillingLists_.insert(list);
+    } else {
+        fillingLists_.erase(list);
+    }
+    FillLastColumns();
+}
+
+void Win32DialogWindow::FillLastColumns() {
+    for (HWND list : fillingLists_) {
+        const HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+        const int count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+        if (count > 0) {
+            // The last column reaches the right edge of the view.
+            SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(count - 1), LVSCW_AUTOSIZE_USEHEADER);
+        }
+    }
+}
+
+void Win32DialogWindow::ListViewFitColumn(int id, int column, WStringView widestText) {
+    HWND list = Item(id);
+    if (list == nullptr) {
+        return;
+    }
+    // The list view draws a cell's text with this much room on either side.
+    constexpr int kCellPadding = 12;
+    const std::wstring text = ToWide(widestText);
+    const int needed =
+        static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str()))) +
+        kCellPadding;
+    if (needed > static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0))) {
+        SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), needed);
+        FillLastColumns();
+    }
 }
 
 void Win32DialogWindow::ListViewSetRowSource(int id, std::function<WString(int row, int column)> source) {

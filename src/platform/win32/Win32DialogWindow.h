@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace zarvo {
@@ -83,6 +84,7 @@ public:
     void EditSetLimit(int id, int characters) override;
 
     void ListViewSetColumns(int id, const std::vector<ListColumn>& columns) override;
+    void ListViewFitColumn(int id, int column, WStringView widestText) override;
     void ListViewSetRowSource(int id, std::function<WString(int row, int column)> source) override;
     void ListViewSetRowCount(int id, int rows) override;
     int ListViewRowCount(int id) const override;
@@ -102,6 +104,8 @@ private:
     }
     HICON LoadIconResource(int iconId, int size) const;
     void PrepareResizing();
+    // Stretches the last column of each list view that asked for it.
+    void FillLastColumns();
     void SetOwnIcons();
 
     Win32DialogHost& host_;
@@ -132,6 +136,7 @@ private:
     SIZE madeWindow_{};
     SIZE madeClient_{};
     HWND sizeGrip_ = nullptr;
+    std::set<HWND> fillingLists_;
 };
 
 } // namespace zarvo

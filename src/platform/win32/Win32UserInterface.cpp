@@ -73,8 +73,11 @@ std::optional<WString> Win32UserInterface::AskSaveFile(DialogWindow* owner, cons
     return FromWideBuffer(file, MAX_PATH);
 }
 
-void Win32UserInterface::OpenPath(WStringView path) {
-    ShellExecuteW(nullptr, L"open", ToWide(path).c_str(), nullptr, nullptr, SW_SHOW);
+bool Win32UserInterface::OpenPath(WStringView path) {
+    // Above 32 is success; SE_ERR_NOASSOC and the like are at or below it.
+    const auto result =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", ToWide(path).c_str(), nullptr, nullptr, SW_SHOW));
+    return result > 32;
 }
 
 } // namespace zarvo

@@ -10,7 +10,7 @@ public:
     int ShowMessage(DialogWindow* owner, WStringView text, WStringView caption, unsigned flags) override;
     std::optional<WString> BrowseForFolder(DialogWindow* owner, WStringView title) override;
     std::optional<WString> AskSaveFile(DialogWindow* owner, const SaveFileRequest& request) override;
-    void OpenPath(WStringView path) override;
+    bool OpenPath(WStringView path) override;
 };
 
 } // namespace zarvo

@@ -5,6 +5,7 @@
 #include "host/ProgramRig.h"
 #include "host/ScriptedUserInterface.h"
 #include "host/TempDir.h"
+#include "platform/posix/PrivateFolder.h"
 #include "ui/CMainDlg.h"
 
 #include <atomic>
@@ -274,7 +275,7 @@ TEST_P(SocketFolderTest, TheSocketGoesWhereOnlyThisUserCanReach) {
         EXPECT_TRUE(socket.empty()) << socket;
     } else {
         EXPECT_EQ(socket, expected / "zarvo-desktop-s1.sock");
-        EXPECT_TRUE(PosixInstanceGuard::IsPrivateFolder(expected));
+        EXPECT_TRUE(IsPrivateFolder(expected));
     }
 
     // Whatever was found, the program starts; a second start meets the first.

@@ -346,6 +346,33 @@ TEST_F(Win32DialogHostTest, VirtualListDrawsAMillionRowsFromItsSource) {
     window->Destroy();
 }
 
+TEST_F(Win32DialogHostTest, ListColumnsFitTheirWidestTextAndTheLastReachesTheEdge) {
+    DialogWindow* window = host.CreateModeless(210, handler, nullptr);
+    ASSERT_NE(window, nullptr);
+    window->ListViewSetColumns(1024, {{u"#", 40}, {u"Name", 130}, {u"Path", 168, true}});
+    const HWND list = GetDlgItem(HandleOf(window), 1024);
+    const auto width = [list](int column) {
+        return static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+    };
+    const auto pathReachesTheEdge = [&] {
+        RECT client{};
+        GetClientRect(list, &client);
+        return width(0) + width(1) + width(2) == client.right;
+    };
+    window->ListViewFitColumn(1024, 0, u"0"); // narrower than the column: it stays
+    EXPECT_EQ(width(0), 40);
+    window->ListViewFitColumn(1024, 0, u"0000000000");
+    EXPECT_GT(width(0),
+              static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(L"0000000000"))));
+    EXPECT_TRUE(pathReachesTheEdge());
+    RECT frame{};
+    GetWindowRect(HandleOf(window), &frame);
+    SetWindowPos(HandleOf(window), nullptr, 0, 0, frame.right - frame.left + 120, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(pathReachesTheEdge());
+    window->Destroy();
+}
+
 TEST_F(Win32DialogHostTest, PostedTasksRunInOrderFromAnyThread) {
     std::vector<int> ran;
     std::thread worker([&] {

@@ -9,6 +9,7 @@
 #include "platform/DirectoryReader.h"
 #include "platform/FileOps.h"
 #include "platform/PlatformFactory.h"
+#include "platform/posix/RuntimeDirectory.h"
 #include "platform/posix/SignalPipe.h"
 #include "platform/qt/QtDialogHost.h"
 #include "platform/qt/QtUserInterface.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     // How sessions, `kill`, `systemctl --user stop` and Ctrl+C end a program:
     // for us each is the end of the session.
     SignalPipe endSignals({SIGTERM, SIGHUP, SIGINT});
+    ProvideRuntimeDirectory();
     // Qt takes its own options (-platform, -display, ...) out of the arguments.
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarvo Desktop"));

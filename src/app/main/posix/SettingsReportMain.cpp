@@ -27,7 +27,7 @@ public:
     std::optional<zarvo::WString> AskSaveFile(zarvo::DialogWindow*, const zarvo::SaveFileRequest&) override {
         return {};
     }
-    void OpenPath(zarvo::WStringView) override {}
+    bool OpenPath(zarvo::WStringView) override { return false; }
 };
 
 } // namespace
