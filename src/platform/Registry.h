@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -99,6 +100,13 @@ public:
     virtual long EnumKey(RegKey key, std::uint32_t index, WString* name) = 0;
     virtual long EnumValue(RegKey key, std::uint32_t index, RegValue* value) = 0;
     virtual long QueryInfo(RegKey key, RegKeyInfo* info) = 0;
+
+    // Runs `steps` (calls on this registry) as one change: other processes and
+    // a process killed at any moment see all of its writes or none. Where the
+    // registry cannot group writes, the steps simply run in order and the
+    // caller orders them so that every state in between is whole. Returns the
+    // steps' result, or the error of storing them.
+    virtual long Transact(const std::function<long()>& steps) { return steps(); }
 
     // Where settings that could not be read were kept before starting afresh;
     // answered once. Only a registry of our own (the Linux hive) can need this.
