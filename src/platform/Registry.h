@@ -101,6 +101,16 @@ public:
     virtual long EnumValue(RegKey key, std::uint32_t index, RegValue* value) = 0;
     virtual long QueryInfo(RegKey key, RegKeyInfo* info) = 0;
 
+    // A number that moves whenever the key `path` under `parent`, or anything
+    // below it, may have changed, by this process or another; 0 where the
+    // registry cannot tell. Cheap enough to ask each time the program is
+    // idle; asked from one thread.
+    virtual std::uint64_t ChangeCount(RegKey parent, WStringView path) {
+        (void)parent;
+        (void)path;
+        return 0;
+    }
+
     // Runs `steps` (calls on this registry) as one change: other processes and
     // a process killed at any moment see all of its writes or none. Where the
     // registry cannot group writes, the steps simply run in order and the

@@ -32,6 +32,8 @@ public:
     ~CMainDlg() override;
 
     bool PreTranslate(Message& message) override;
+    // Shows the folder list again when another session of the user changed it.
+    bool OnIdle() override;
 
     void EnterRunningState();
     void EnterStoppedState(bool askRestore);
@@ -93,6 +95,7 @@ private:
     bool aboutOpen_ = false;
     bool upDownsReady_ = false;
     unsigned trayMessage_ = 0;
+    std::uint64_t settingsChanges_ = 0;
     bool trayRegistered_ = false;
     std::unique_ptr<CServiceDlg> job_;
     // A stopped job's window is gone, but a call of its own may still be on

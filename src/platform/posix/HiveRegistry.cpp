@@ -329,6 +329,14 @@ long HiveRegistry::Transact(const std::function<long()>& steps) {
     return stored != regerr::Success ? stored : result;
 }
 
+std::uint64_t HiveRegistry::ChangeCount(RegKey, WStringView) {
+    // The counter moves with every change the program makes; the file's own
+    // stamp with one made by hand.
+    const FileStamp stamp = CurrentStamp();
+    return stamp.generation + stamp.inode + static_cast<std::uint64_t>(stamp.size) +
+           static_cast<std::uint64_t>(stamp.modifiedNs) + static_cast<std::uint64_t>(stamp.changedNs);
+}
+
 long HiveRegistry::Resolve(RegKey key, Handle* handle) const {
     if (auto root = RootKeyName(key)) {
         *handle = Handle{*root, {}, kAllAccess, false};

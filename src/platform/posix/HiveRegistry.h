@@ -50,6 +50,8 @@ public:
     // The steps run under the hive's lock on a tree read afresh; their
     // writes reach the disk as one replacement of the file when they end.
     long Transact(const std::function<long()>& steps) override;
+    // Any change of the hive file counts, whatever key it touched.
+    std::uint64_t ChangeCount(RegKey parent, WStringView path) override;
 
 private:
     struct Handle {

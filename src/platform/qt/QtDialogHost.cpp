@@ -7,6 +7,7 @@
 #include "platform/qt/QtImages.h"
 #include "platform/qt/QtText.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
@@ -28,6 +29,24 @@ QtDialogHost::QtDialogHost() {
     qApp->installEventFilter(&filter_);
     // Logging out: the session manager asks each program to save its state first.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [this](QSessionManager&) { EndSession(); });
+    // The loop is about to wait: it has run out of events.
+    idle_ = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, qApp,
+                             [this] { RunIdleHandlers(); });
+}
+
+void QtDialogHost::RunIdleHandlers() {
+    // Collected first: a handler may destroy its window.
+    std::vector<QPointer<QtDialogWindow>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = dynamic_cast<QtDialogWindow*>(widget)) {
+            windows.emplace_back(window);
+        }
+    }
+    for (const auto& window : windows) {
+        if (!window.isNull() && !window->destroyed()) {
+            window->handler().OnIdle();
+        }
+    }
 }
 
 void QtDialogHost::EndSession() {
@@ -47,6 +66,7 @@ void QtDialogHost::EndSession() {
 }
 
 QtDialogHost::~QtDialogHost() {
+    QObject::disconnect(idle_);
     qApp->removeEventFilter(&filter_);
     for (auto& [owner, icon] : trays_) {
         delete icon.data();

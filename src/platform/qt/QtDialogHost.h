@@ -46,11 +46,13 @@ public:
 
 private:
     QtDialogWindow* Make(int templateId, DialogHandler& handler, DialogWindow* owner);
+    void RunIdleHandlers();
 
     QtDispatcher dispatcher_;
     QtMessageFilter filter_;
     std::map<WString, unsigned> registered_;
     std::map<DialogWindow*, QPointer<QSystemTrayIcon>> trays_;
+    QMetaObject::Connection idle_;
     bool quitAsked_ = false;
     int quitCode_ = 0;
 };
