@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -161,6 +162,15 @@ TEST_F(QtDialogHostTest, TheEndOfTheSessionReachesTheWindowsWithoutOwner) {
     EXPECT_EQ(std::count(mainCodes.begin(), mainCodes.end(), msg::QueryEndSession), 1);
     const auto ownedCodes = owned.Codes();
     EXPECT_EQ(std::count(ownedCodes.begin(), ownedCodes.end(), msg::QueryEndSession), 0);
+}
+
+TEST_F(QtDialogHostTest, IdleHandlersRunWhenTheLoopRunsOutOfEvents) {
+    RecordingHandler& handler = NewHandler();
+    ASSERT_NE(Open(129, handler), nullptr);
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_GT(handler.idleCalls, 0);
 }
 
 TEST_F(QtDialogHostTest, DialogUnitsFollowTheDialogFont) {
