@@ -303,18 +303,12 @@ long HiveRegistry::Store(const HiveTree& before, HiveTree next, HiveLock& lock) 
 
 long HiveRegistry::Transact(const std::function<long()>& steps) {
     std::lock_guard guard(mutex_);
-    if (inTransaction_) {
-        return steps();
-    }
-    if (AtomicFile::MakeFolders(hiveFile_.parent_path()) != 0) {
-        return regerr::AccessDenied;
-    }
+    // Nested, or no lock to be had (a read-only folder): the steps run one
+    // by one, and each of their writes fails or succeeds on its own.
     HiveLock lock;
-    if (!lock.Acquire(lockFile_)) {
-        return regerr::AccessDenied;
-    }
-    if (const long result = Refresh(true); result != regerr::Success) {
-        return result;
+    if (inTransaction_ || AtomicFile::MakeFolders(hiveFile_.parent_path()) != 0 || !lock.Acquire(lockFile_) ||
+        Refresh(true) != regerr::Success) {
+        return steps();
     }
     HiveTree before = tree_;
     inTransaction_ = true;

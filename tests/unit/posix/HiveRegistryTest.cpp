@@ -369,6 +369,15 @@ TEST_F(HiveRegistryTest, ReadOnlyConfigFolderRefusesWritesWithAccessDenied) {
         if (confined.QueryValue(own, u"Hours", &type, &data) != regerr::Success || data != EncodeDword(7)) {
             ::_exit(13);
         }
+        // Without the lock a transaction still reads; its writes fail one by one.
+        if (confined.Transact([&] {
+                return confined.QueryValue(own, u"Hours", &type, &data) == regerr::Success &&
+                               confined.SetValue(own, u"Hours", regtype::Dword, EncodeDword(8)) == regerr::AccessDenied
+                           ? regerr::Success
+                           : regerr::InvalidParameter;
+            }) != regerr::Success) {
+            ::_exit(14);
+        }
         ::_exit(0);
     }
     int status = 0;
