@@ -66,6 +66,7 @@ TEST_F(DirectoryListKillTest, EveryKillLeavesTheOldListOrTheNewOne) {
     const unsigned seed = FromEnvironment("ZARVO_KILL_SEED", std::random_device{}());
     const unsigned rounds = FromEnvironment("ZARVO_KILL_ROUNDS", kDefaultRounds);
     std::printf("kill test: seed %u (ZARVO_KILL_SEED), %u rounds\n", seed, rounds);
+    std::fflush(stdout); // before any fork, so that no child holds a copy of it
     SCOPED_TRACE("ZARVO_KILL_SEED=" + std::to_string(seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> pauseUs(0, kMaxPauseUs);
