@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -99,6 +100,23 @@ public:
     virtual long EnumKey(RegKey key, std::uint32_t index, WString* name) = 0;
     virtual long EnumValue(RegKey key, std::uint32_t index, RegValue* value) = 0;
     virtual long QueryInfo(RegKey key, RegKeyInfo* info) = 0;
+
+    // A number that moves whenever the key `path` under `parent`, or anything
+    // below it, may have changed, by this process or another; 0 where the
+    // registry cannot tell. Cheap enough to ask each time the program is
+    // idle; asked from one thread.
+    virtual std::uint64_t ChangeCount(RegKey parent, WStringView path) {
+        (void)parent;
+        (void)path;
+        return 0;
+    }
+
+    // Runs `steps` (calls on this registry) as one change: other processes and
+    // a process killed at any moment see all of its writes or none. Where the
+    // registry cannot group writes, the steps simply run in order and the
+    // caller orders them so that every state in between is whole. Returns the
+    // steps' result, or the error of storing them.
+    virtual long Transact(const std::function<long()>& steps) { return steps(); }
 
     // Where settings that could not be read were kept before starting afresh;
     // answered once. Only a registry of our own (the Linux hive) can need this.

@@ -87,6 +87,25 @@ long RegistryKey::SetString(WStringView name, WStringView text) {
     return registry_.SetValue(key_, name, regtype::Sz, EncodeString(text));
 }
 
+long RegistryKey::SetBinary(WStringView name, const std::vector<std::uint8_t>& data) {
+    if (!open_) {
+        return regerr::InvalidHandle;
+    }
+    return registry_.SetValue(key_, name, regtype::Binary, data);
+}
+
+long RegistryKey::QueryBinary(WStringView name, std::vector<std::uint8_t>* data) {
+    if (!open_) {
+        return regerr::InvalidHandle;
+    }
+    std::uint32_t type = 0;
+    const long result = registry_.QueryValue(key_, name, &type, data);
+    if (result != regerr::Success) {
+        return result;
+    }
+    return type == regtype::Binary ? regerr::Success : regerr::UnsupportedType;
+}
+
 long RegistryKey::DeleteSubKey(WStringView name) {
     if (!open_) {
         return regerr::InvalidHandle;

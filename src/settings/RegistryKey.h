@@ -32,6 +32,10 @@ public:
     long QueryString(WStringView name, WString* text, std::size_t capacity);
     long SetDword(WStringView name, std::uint32_t value);
     long SetString(WStringView name, WStringView text);
+    // REG_BINARY, the bytes as given.
+    long SetBinary(WStringView name, const std::vector<std::uint8_t>& data);
+    // 0 only for a REG_BINARY value.
+    long QueryBinary(WStringView name, std::vector<std::uint8_t>* data);
     long DeleteSubKey(WStringView name);
     long DeleteValue(WStringView name);
     long Close();

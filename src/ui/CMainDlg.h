@@ -32,6 +32,8 @@ public:
     ~CMainDlg() override;
 
     bool PreTranslate(Message& message) override;
+    // Shows the folder list again when another session of the user changed it.
+    bool OnIdle() override;
 
     void EnterRunningState();
     void EnterStoppedState(bool askRestore);
@@ -101,6 +103,7 @@ private:
     bool upDownsReady_ = false;
     unsigned trayMessage_ = 0;
     unsigned trayCreatedMessage_ = 0;
+    std::uint64_t settingsChanges_ = 0;
     bool trayRegistered_ = false;
     bool trayShown_ = false;
     std::unique_ptr<CServiceDlg> job_;

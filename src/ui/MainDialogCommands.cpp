@@ -85,6 +85,20 @@ bool CMainDlg::PreTranslate(Message& message) {
     return false;
 }
 
+bool CMainDlg::OnIdle() {
+    // Only the stopped layout shows the list; a change there is made on the
+    // stored list in any case.
+    if (window() == nullptr || running_ || !directories_ || !window()->IsVisible()) {
+        return false;
+    }
+    const std::uint64_t changes = services_.registry.ChangeCount(hkey::CurrentUser, keys::Settings);
+    if (changes != settingsChanges_) {
+        settingsChanges_ = changes;
+        directories_->RefreshFromStored();
+    }
+    return false;
+}
+
 bool CMainDlg::OpenSettingsKey() {
     return key_.Open(hkey::CurrentUser, keys::Settings, kReadWrite) == regerr::Success;
 }

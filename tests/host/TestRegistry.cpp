@@ -36,6 +36,10 @@ TestRegistry::TestRegistry() : registry_(MakePlatformTestRegistry(dir_)) {
     Wipe();
 }
 
+std::unique_ptr<Registry> TestRegistry::Another() const {
+    return MakePlatformTestRegistry(dir_);
+}
+
 TestRegistry::~TestRegistry() {
     Wipe();
 }

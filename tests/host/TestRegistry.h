@@ -15,6 +15,8 @@ public:
     ~TestRegistry();
 
     Registry& registry() { return *registry_; }
+    // The same registry as another process of the user opens it.
+    std::unique_ptr<Registry> Another() const;
     // Where the Linux hive keeps its file (empty under Windows).
     std::filesystem::path HiveFile() const;
     const TempDir& dir() const { return dir_; }

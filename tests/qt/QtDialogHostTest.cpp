@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -252,6 +253,15 @@ TEST_F(QtDialogHostTest, ABoxThatTheEndItselfBringsUpIsClosedUnanswered) {
     EXPECT_EQ(answer, answer::Ok);
     EXPECT_EQ(SessionMessages(main), kQueryThenEnd);
     EXPECT_FALSE(guard.hadToClose);
+}
+
+TEST_F(QtDialogHostTest, IdleHandlersRunWhenTheLoopRunsOutOfEvents) {
+    RecordingHandler& handler = NewHandler();
+    ASSERT_NE(Open(129, handler), nullptr);
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_GT(handler.idleCalls, 0);
 }
 
 TEST_F(QtDialogHostTest, DialogUnitsFollowTheDialogFont) {

@@ -39,6 +39,11 @@ public:
         return false;
     }
 
+    bool OnIdle() override {
+        ++idleCalls;
+        return false;
+    }
+
     std::vector<std::uintptr_t> Commands() const {
         std::vector<std::uintptr_t> commands;
         for (const Seen& s : seen) {
@@ -57,6 +62,7 @@ public:
     }
 
     std::vector<Seen> seen;
+    int idleCalls = 0;
     std::function<void(DialogWindow&, const Message&)> onMessage;
     bool swallowSpace = false;
     int preTranslated = 0;

@@ -186,6 +186,84 @@ TEST_F(DirectoryListTest, HugeCountIsBoundedAndRepaired) {
     EXPECT_EQ(StoredEntries(), (std::vector<WString>{u"a", u"b", u"c"}));
 }
 
+// Two sessions of one user, each with its own list box: every change is made
+// on the list as stored, so neither loses what the other did.
+TEST_F(DirectoryListTest, TwoSessionsKeepEachOthersChanges) {
+    Store({u"/a", u"/b", u"/c"});
+    const auto otherRegistry = registry.Another();
+    RecordDialogWindow otherWindow;
+    RegistryKey otherKey(*otherRegistry);
+    DirectoryList other(otherWindow, otherKey, ui, *system);
+    other.LoadDirectories();
+    const auto otherEntries = [&] { return otherWindow.Items(ListBox); };
+
+    ui.QueueFolder(u"/new");
+    list.AddDirectory();
+    otherWindow.ListSetSelection(ListBox, 1); // "/b" in a list box without "/new"
+    other.RemoveSelectedDirectory();
+    EXPECT_EQ(StoredEntries(), (std::vector<WString>{u"/a", u"/c", u"/new"}));
+    EXPECT_EQ(otherEntries(), StoredEntries());
+
+    ui.QueueFolder(u"/NEW"); // listed by the other session only
+    other.AddDirectory();
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].text, u"Directory already listed!");
+
+    window.ListSetSelection(ListBox, 2); // "/c", which is at 1 by now
+    list.MoveDirectoryUp();
+    EXPECT_EQ(StoredEntries(), (std::vector<WString>{u"/c", u"/a", u"/new"}));
+    EXPECT_EQ(Entries(), StoredEntries());
+    EXPECT_EQ(window.ListSelection(ListBox), 0);
+
+    window.ListSetSelection(ListBox, 2);
+    list.RemoveSelectedDirectory();
+    otherWindow.ListSetSelection(ListBox, 2); // "/new", gone by now: nothing moves
+    other.MoveDirectoryDown();
+    other.MoveDirectoryUp();
+    EXPECT_EQ(StoredEntries(), (std::vector<WString>{u"/c", u"/a"}));
+    EXPECT_EQ(otherEntries(), StoredEntries());
+    EXPECT_EQ(otherWindow.ListSelection(ListBox), -1);
+
+    otherWindow.ListSetSelection(ListBox, 1); // "/a" stays selected where it goes
+    ui.QueueFolder(u"/d");
+    list.AddDirectory();
+    window.ListSetSelection(ListBox, 0);
+    list.MoveDirectoryDown();
+    other.RefreshFromStored();
+    EXPECT_EQ(otherEntries(), (std::vector<WString>{u"/a", u"/c", u"/d"}));
+    EXPECT_EQ(otherWindow.ListSelection(ListBox), 0);
+}
+
+// What a change killed half-way leaves is made whole by the next start: a
+// rewrite in place finishes from the list stored before it, values left
+// beyond Count go with the next change.
+TEST_F(DirectoryListTest, ChangeCutShortIsFinishedLater) {
+    Store({u"a", u"b", u"c"});
+    std::vector<std::uint8_t> pending;
+    for (const WString entry : {u"c", u"a", u"b"}) {
+        const auto bytes = EncodeString(entry);
+        pending.insert(pending.end(), bytes.begin(), bytes.end());
+    }
+    registry.SetRaw(keys::Settings, keys::PendingDirs, regtype::Binary, pending);
+    registry.SetString(keys::Dirs, u"0", u"c"); // the first rewrite made, then the kill
+    window.ListReset(ListBox);
+    list.LoadDirectories();
+    EXPECT_EQ(Entries(), (std::vector<WString>{u"c", u"a", u"b"}));
+    EXPECT_EQ(StoredEntries(), Entries());
+    EXPECT_FALSE(registry.HasValue(keys::Settings, keys::PendingDirs));
+
+    registry.SetRaw(keys::Settings, keys::PendingDirs, regtype::Binary, {'x', 0, 'y'}); // not a list
+    registry.SetDword(keys::Dirs, u"Count", 1); // a removal killed before its stale values went
+    window.ListReset(ListBox);
+    list.LoadDirectories();
+    EXPECT_EQ(Entries(), std::vector<WString>{u"c"});
+    EXPECT_FALSE(registry.HasValue(keys::Settings, keys::PendingDirs));
+    ui.QueueFolder(u"d");
+    list.AddDirectory();
+    EXPECT_EQ(StoredEntries(), (std::vector<WString>{u"c", u"d"}));
+    EXPECT_FALSE(registry.HasValue(keys::Dirs, u"2"));
+}
+
 TEST_F(DirectoryListTest, LongEntriesAreKeptAsStored) {
     const WString longPath = u"/" + WString(600, u'p');
     Store({longPath, u"/short"});

@@ -1,6 +1,12 @@
 #include "app/RunProgram.h"
 #include "engine/ScanJob.h"
+#include "host/JobRig.h"
 #include "host/ProgramRig.h"
+#include "host/RecordDialogHost.h"
+#include "host/ScriptedUserInterface.h"
+#include "host/TestRegistry.h"
+#include "platform/DirectoryReader.h"
+#include "platform/InstanceGuard.h"
 #include "settings/RegistryKey.h"
 #include "settings/RunAtLogin.h"
 #include "settings/SettingsKeys.h"
@@ -8,6 +14,7 @@
 #include "ui/CMainDlg.h"
 #include "ui/DialogTemplate.h"
 #include "ui/OsVersionClass.h"
+#include "ui/RecordDialogWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -390,6 +397,25 @@ INSTANTIATE_TEST_SUITE_P(Ranges, IntervalTest,
                                            IntervalCase{1115, 1116, -4, 0, keys::Hours},
                                            IntervalCase{1111, 1114, 75, 59, keys::Minutes},
                                            IntervalCase{1111, 1114, 0, 0, keys::Minutes}));
+
+// Another session of the user changes the folder list: the stopped dialog
+// shows the stored list once its loop is idle.
+TEST_F(MainDlgTest, FolderListFollowsAnotherSessionWhenIdle) {
+    ASSERT_NE(Open(), nullptr);
+    dialog->OnIdle();
+    const auto otherRegistry = registry.Another();
+    RecordDialogWindow otherWindow;
+    ScriptedUserInterface otherUi;
+    RegistryKey otherKey(*otherRegistry);
+    DirectoryList other(otherWindow, otherKey, otherUi, *rig.system);
+    other.LoadDirectories();
+    otherUi.QueueFolder(u"/from/the/other/session");
+    other.AddDirectory();
+    EXPECT_EQ(window->ListCount(DirectoryList::ListBoxId), 1);
+    dialog->OnIdle();
+    EXPECT_EQ(window->Items(DirectoryList::ListBoxId), otherWindow.Items(DirectoryList::ListBoxId));
+    EXPECT_EQ(window->ListCount(DirectoryList::ListBoxId), 2);
+}
 
 TEST_F(MainDlgTest, AWriteWithoutTheSettingsKeyShowsTheMessageOnce) {
     ASSERT_NE(Open(), nullptr);

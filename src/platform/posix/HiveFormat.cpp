@@ -280,6 +280,11 @@ std::optional<HiveTree> HiveFormat::Parse(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
     }
+    // Every line ends with its line break: a last line without one is a file
+    // cut short, whose last value may have lost digits or characters.
+    if (text.empty() || text.back() != '\n') {
+        return std::nullopt;
+    }
     HiveTree tree;
     HiveKey* current = nullptr;
     bool sawHeader = false;

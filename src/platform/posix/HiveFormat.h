@@ -17,7 +17,8 @@ public:
     static constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 
     // Nothing when the text is not a hive; a half-understood file is never
-    // taken, since the next write would drop whatever was not understood.
+    // taken, since the next write would drop whatever was not understood,
+    // nor one whose last line has no line break.
     static std::optional<HiveTree> Parse(std::string_view text);
     static std::string Serialise(const HiveTree& tree);
 

@@ -7,6 +7,26 @@
 
 namespace zarvo {
 
+namespace {
+
+// The record after the counter: two fingerprints, the newer first.
+constexpr off_t kRecordOffset = sizeof(std::uint64_t);
+struct Record {
+    std::uint64_t words[4];
+};
+
+} // namespace
+
+HiveFingerprint HiveFingerprint::Of(std::string_view content) {
+    // FNV-1a: not a defence against anyone, only a check that the bytes are
+    // those the program wrote.
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : content) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    }
+    return {content.size(), hash};
+}
+
 HiveLock::~HiveLock() {
     Release();
 }
@@ -48,6 +68,33 @@ void HiveLock::BumpGeneration() {
     // A lost counter write only costs a reader one needless re-read check
     // against inode, size and time, so its result is not looked at.
     [[maybe_unused]] const ssize_t written = ::pwrite(fd_, &generation, sizeof generation, 0);
+}
+
+void HiveLock::RecordReplacing(const HiveFingerprint& from, const HiveFingerprint& to) {
+    if (fd_ < 0) {
+        return;
+    }
+    const Record record{{to.size, to.hash, from.size, from.hash}};
+    // A lost record makes the next reader check the hive by its form alone.
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd_, &record, sizeof record, kRecordOffset);
+}
+
+void HiveLock::RecordWritten(const HiveFingerprint& written) {
+    RecordReplacing(written, written);
+}
+
+std::vector<HiveFingerprint> HiveLock::ReadWritten(const std::filesystem::path& lockFile) {
+    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return {};
+    }
+    Record record{};
+    const bool whole = ::pread(fd, &record, sizeof record, kRecordOffset) == static_cast<ssize_t>(sizeof record);
+    ::close(fd);
+    if (!whole || record.words[0] == 0) {
+        return {};
+    }
+    return {{record.words[0], record.words[1]}, {record.words[2], record.words[3]}};
 }
 
 std::uint64_t HiveLock::ReadGeneration(const std::filesystem::path& lockFile) {

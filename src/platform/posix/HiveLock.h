@@ -2,13 +2,26 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 namespace zarvo {
+
+// What the program wrote as the hive: its length and a checksum of its bytes.
+struct HiveFingerprint {
+    std::uint64_t size = 0;
+    std::uint64_t hash = 0;
+
+    static HiveFingerprint Of(std::string_view content);
+    bool operator==(const HiveFingerprint&) const = default;
+};
 
 // The exclusive lock that every change of a hive runs under, taken on a
 // lock file beside the hive. The lock file also carries a change counter:
 // a file replaced twice in one clock tick may come back with the same
-// inode, size and time, and the counter still tells the readers.
+// inode, size and time, and the counter still tells the readers. After the
+// counter it records the fingerprint of the hive the program wrote last, so
+// that a file cut short afterwards can be told from it.
 class HiveLock {
 public:
     HiveLock() = default;
@@ -23,8 +36,17 @@ public:
     // Only while the lock is held.
     void BumpGeneration();
 
+    // Only while the lock is held. Before a replacement: the hive holds
+    // `from` or `to` until it is done; afterwards only `to`.
+    void RecordReplacing(const HiveFingerprint& from, const HiveFingerprint& to);
+    void RecordWritten(const HiveFingerprint& written);
+
     // Readable without the lock; 0 when there is no lock file yet.
     static std::uint64_t ReadGeneration(const std::filesystem::path& lockFile);
+    // The fingerprints that the hive, as the program left it, has: the one
+    // last written first. Empty when the program has recorded none. Only
+    // certain under the lock: a writer may be between its steps.
+    static std::vector<HiveFingerprint> ReadWritten(const std::filesystem::path& lockFile);
 
 private:
     int fd_ = -1;

@@ -148,7 +148,9 @@ HiveRegistry::FileStamp HiveRegistry::CurrentStamp() const {
 }
 
 long HiveRegistry::Refresh(bool lockHeld) {
-    if (loaded_ && CurrentStamp() == stamp_) {
+    // A transaction holds the lock: no one else changes the file meanwhile,
+    // and its own changes are not on disk yet.
+    if (inTransaction_ || (loaded_ && CurrentStamp() == stamp_)) {
         return regerr::Success;
     }
     return Load(lockHeld);
@@ -163,6 +165,7 @@ long HiveRegistry::Load(bool lockHeld) {
             return regerr::AccessDenied;
         }
         tree_ = HiveTree::Fresh();
+        onDisk_ = HiveFingerprint{};
         stamp_ = FileStamp{};
         stamp_.generation = generation;
         loaded_ = true;
@@ -188,8 +191,17 @@ long HiveRegistry::Load(bool lockHeld) {
     if (!statted) {
         return regerr::AccessDenied;
     }
-    // An empty file holds nothing to lose: it counts as a new hive.
-    std::optional<HiveTree> parsed = content.empty() ? HiveTree::Fresh() : HiveFormat::Parse(content);
+    const HiveFingerprint print = HiveFingerprint::Of(content);
+    const std::vector<HiveFingerprint> written = HiveLock::ReadWritten(lockFile_);
+    // Shorter than the program left it and not a file it wrote: what is
+    // missing may be any line, or every line after a whole one.
+    const bool cutShort = !written.empty() && std::find(written.begin(), written.end(), print) == written.end() &&
+                          content.size() < written.front().size;
+    // An empty file that the program did not leave longer holds nothing to
+    // lose: it counts as a new hive.
+    std::optional<HiveTree> parsed = cutShort          ? std::nullopt
+                                     : content.empty() ? std::optional<HiveTree>(HiveTree::Fresh())
+                                                       : HiveFormat::Parse(content);
     if (!parsed) {
         if (!lockHeld) {
             // Putting the file aside is a change: it runs under the lock, on
@@ -203,6 +215,7 @@ long HiveRegistry::Load(bool lockHeld) {
         return KeepAside();
     }
     tree_ = std::move(*parsed);
+    onDisk_ = print;
     stamp_.exists = true;
     stamp_.device = info.st_dev;
     stamp_.inode = info.st_ino;
@@ -229,6 +242,7 @@ long HiveRegistry::KeepAside() {
     AtomicFile::SyncFolder(aside.parent_path());
     keptAside_ = aside;
     tree_ = HiveTree::Fresh();
+    onDisk_ = HiveFingerprint{};
     stamp_ = CurrentStamp();
     loaded_ = true;
     ++loadCount_;
@@ -236,6 +250,15 @@ long HiveRegistry::KeepAside() {
 }
 
 long HiveRegistry::Mutate(const std::function<long(HiveTree&)>& change) {
+    if (inTransaction_) {
+        HiveTree next = tree_;
+        if (const long result = change(next); result != regerr::Success) {
+            return result;
+        }
+        tree_ = std::move(next);
+        changedInTransaction_ = true;
+        return regerr::Success;
+    }
     if (AtomicFile::MakeFolders(hiveFile_.parent_path()) != 0) {
         return regerr::AccessDenied;
     }
@@ -250,23 +273,62 @@ long HiveRegistry::Mutate(const std::function<long(HiveTree&)>& change) {
     if (const long result = change(next); result != regerr::Success) {
         return result;
     }
-    const auto runBefore = RunCommandLine(tree_);
+    return Store(tree_, std::move(next), lock);
+}
+
+long HiveRegistry::Store(const HiveTree& before, HiveTree next, HiveLock& lock) {
+    const auto runBefore = RunCommandLine(before);
     const auto runAfter = RunCommandLine(next);
     const bool mirrorChanges = mirror_ && runBefore != runAfter;
     if (mirrorChanges && mirror_->Apply(runAfter) != 0) {
         return regerr::AccessDenied;
     }
-    if (AtomicFile::Replace(hiveFile_, HiveFormat::Serialise(next), 0600, hiveFile_.filename().string() + ".tmp") !=
-        0) {
+    const std::string content = HiveFormat::Serialise(next);
+    const HiveFingerprint print = HiveFingerprint::Of(content);
+    lock.RecordReplacing(onDisk_, print);
+    if (AtomicFile::Replace(hiveFile_, content, 0600, hiveFile_.filename().string() + ".tmp") != 0) {
+        lock.RecordWritten(onDisk_);
         if (mirrorChanges) {
             mirror_->Apply(runBefore); // keep the login start as the hive still says
         }
         return regerr::AccessDenied;
     }
+    lock.RecordWritten(print);
+    onDisk_ = print;
     lock.BumpGeneration();
     tree_ = std::move(next);
     stamp_ = CurrentStamp();
     return regerr::Success;
+}
+
+long HiveRegistry::Transact(const std::function<long()>& steps) {
+    std::lock_guard guard(mutex_);
+    // Nested, or no lock to be had (a read-only folder): the steps run one
+    // by one, and each of their writes fails or succeeds on its own.
+    HiveLock lock;
+    if (inTransaction_ || AtomicFile::MakeFolders(hiveFile_.parent_path()) != 0 || !lock.Acquire(lockFile_) ||
+        Refresh(true) != regerr::Success) {
+        return steps();
+    }
+    HiveTree before = tree_;
+    inTransaction_ = true;
+    changedInTransaction_ = false;
+    const long result = steps();
+    inTransaction_ = false;
+    if (!changedInTransaction_) {
+        return result;
+    }
+    HiveTree next = std::exchange(tree_, std::move(before));
+    const long stored = Store(tree_, std::move(next), lock);
+    return stored != regerr::Success ? stored : result;
+}
+
+std::uint64_t HiveRegistry::ChangeCount(RegKey, WStringView) {
+    // The counter moves with every change the program makes; the file's own
+    // stamp with one made by hand.
+    const FileStamp stamp = CurrentStamp();
+    return stamp.generation + stamp.inode + static_cast<std::uint64_t>(stamp.size) +
+           static_cast<std::uint64_t>(stamp.modifiedNs) + static_cast<std::uint64_t>(stamp.changedNs);
 }
 
 long HiveRegistry::Resolve(RegKey key, Handle* handle) const {

@@ -2,6 +2,7 @@
 
 #include "platform/Registry.h"
 #include "platform/posix/AutostartMirror.h"
+#include "platform/posix/HiveLock.h"
 #include "platform/posix/HiveTree.h"
 
 #include <filesystem>
@@ -27,7 +28,9 @@ public:
     static std::filesystem::path DefaultAutostartDir();
 
     // Where a hive that could not be read was put aside, once, so that the
-    // program can tell the user.
+    // program can tell the user. A hive is not read when it is not whole: a
+    // garbled line, a last line without its end, or a file shorter than the
+    // program left it that is not what it wrote.
     std::optional<std::filesystem::path> TakeKeptAsideFile() override;
 
     // How often the hive was read from disk; a hive that did not change is
@@ -44,6 +47,11 @@ public:
     long EnumKey(RegKey key, std::uint32_t index, WString* name) override;
     long EnumValue(RegKey key, std::uint32_t index, RegValue* value) override;
     long QueryInfo(RegKey key, RegKeyInfo* info) override;
+    // The steps run under the hive's lock on a tree read afresh; their
+    // writes reach the disk as one replacement of the file when they end.
+    long Transact(const std::function<long()>& steps) override;
+    // Any change of the hive file counts, whatever key it touched.
+    std::uint64_t ChangeCount(RegKey parent, WStringView path) override;
 
 private:
     struct Handle {
@@ -69,6 +77,9 @@ private:
     long Load(bool lockHeld);
     long KeepAside();
     long Mutate(const std::function<long(HiveTree&)>& change);
+    // Writes `next` over the hive (the lock is held) and makes it the tree;
+    // `before` is what the file held, for the autostart mirror.
+    long Store(const HiveTree& before, HiveTree next, HiveLock& lock);
 
     long Resolve(RegKey key, Handle* handle) const;
     // The key a handle names in the current tree; nothing when it is gone.
@@ -83,10 +94,16 @@ private:
     std::filesystem::path lockFile_;
     std::optional<AutostartMirror> mirror_;
 
-    mutable std::mutex mutex_;
+    // Recursive: the calls a transaction's steps make take it again.
+    mutable std::recursive_mutex mutex_;
     HiveTree tree_;
     bool loaded_ = false;
+    // Inside Transact: the lock is held, changes stay in tree_ until it ends.
+    bool inTransaction_ = false;
+    bool changedInTransaction_ = false;
     FileStamp stamp_;
+    // The bytes of the hive as last read or written here.
+    HiveFingerprint onDisk_;
     std::uint64_t loadCount_ = 0;
     std::optional<std::filesystem::path> keptAside_;
     std::map<RegKey, Handle> handles_;

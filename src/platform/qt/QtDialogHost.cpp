@@ -8,6 +8,7 @@
 #include "platform/qt/QtImages.h"
 #include "platform/qt/QtText.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
@@ -41,6 +42,9 @@ QtDialogHost::QtDialogHost() {
     QObject::connect(&endSteps_, &QTimer::timeout, [this] { EndStep(); });
     trayWatch_.setInterval(kTrayWatchMilliseconds);
     QObject::connect(&trayWatch_, &QTimer::timeout, [this] { LookForTray(); });
+    // The loop is about to wait: it has run out of events.
+    idle_ = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, qApp,
+                             [this] { RunIdleHandlers(); });
 }
 
 void QtDialogHost::LookForTray() {
@@ -55,6 +59,21 @@ void QtDialogHost::LookForTray() {
     for (const auto& window : waiting) {
         if (!window.isNull() && !window->destroyed()) {
             window->Deliver(Message{created, 0, 0});
+        }
+    }
+}
+
+void QtDialogHost::RunIdleHandlers() {
+    // Collected first: a handler may destroy its window.
+    std::vector<QPointer<QtDialogWindow>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = dynamic_cast<QtDialogWindow*>(widget)) {
+            windows.emplace_back(window);
+        }
+    }
+    for (const auto& window : windows) {
+        if (!window.isNull() && !window->destroyed()) {
+            window->handler().OnIdle();
         }
     }
 }
@@ -118,6 +137,7 @@ bool QtDialogHost::CloseNestedLoops() {
 }
 
 QtDialogHost::~QtDialogHost() {
+    QObject::disconnect(idle_);
     qApp->removeEventFilter(&filter_);
     for (auto& [owner, icon] : trays_) {
         delete icon.data();

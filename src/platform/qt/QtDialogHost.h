@@ -57,6 +57,7 @@ private:
     bool CloseNestedLoops();
     // Tells the windows that found no notification area once one is there.
     void LookForTray();
+    void RunIdleHandlers();
 
     QtDispatcher dispatcher_;
     QtMessageFilter filter_;
@@ -64,6 +65,7 @@ private:
     std::map<DialogWindow*, QPointer<QSystemTrayIcon>> trays_;
     std::vector<QPointer<QtDialogWindow>> trayWaiters_;
     QTimer trayWatch_;
+    QMetaObject::Connection idle_;
     bool quitAsked_ = false;
     QTimer endSteps_;
     bool sessionEnding_ = false;

@@ -197,6 +197,58 @@ long Win32Registry::QueryInfo(RegKey key, RegKeyInfo* info) {
     return result;
 }
 
+Win32Registry::~Win32Registry() {
+    StopWatching();
+}
+
+void Win32Registry::StopWatching() {
+    if (watch_.key != nullptr) {
+        RegCloseKey(static_cast<HKEY>(watch_.key));
+    }
+    if (watch_.event != nullptr) {
+        CloseHandle(watch_.event);
+    }
+    watch_ = Watch{};
+}
+
+std::uint64_t Win32Registry::ChangeCount(RegKey parent, WStringView path) {
+    constexpr DWORD kFilter = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET;
+    if (watch_.key != nullptr && (watch_.parent != parent || watch_.path != path)) {
+        StopWatching();
+    }
+    if (watch_.key != nullptr) {
+        if (WaitForSingleObject(watch_.event, 0) != WAIT_OBJECT_0) {
+            return changes_;
+        }
+        ++changes_;
+        // A notification is given once: ask for the next. A deleted key
+        // cannot be watched any more; it is opened again at the next call.
+        if (RegNotifyChangeKeyValue(static_cast<HKEY>(watch_.key), TRUE, kFilter, watch_.event, TRUE) !=
+            ERROR_SUCCESS) {
+            StopWatching();
+        }
+        return changes_;
+    }
+    // A key not watched yet, or watched no longer: whatever happened to it
+    // meanwhile counts as a change.
+    ++changes_;
+    HKEY key = nullptr;
+    const std::wstring widePath = ToWide(path);
+    if (RegOpenKeyExW(ToHkey(parent), widePath.c_str(), 0, KEY_NOTIFY, &key) != ERROR_SUCCESS) {
+        return changes_;
+    }
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (event == nullptr || RegNotifyChangeKeyValue(key, TRUE, kFilter, event, TRUE) != ERROR_SUCCESS) {
+        if (event != nullptr) {
+            CloseHandle(event);
+        }
+        RegCloseKey(key);
+        return changes_;
+    }
+    watch_ = Watch{parent, WString(path), key, event};
+    return changes_;
+}
+
 std::unique_ptr<Registry> CreateUserRegistry() {
     return std::make_unique<Win32Registry>();
 }

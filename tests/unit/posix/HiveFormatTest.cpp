@@ -169,6 +169,8 @@ TEST(HiveFormat, RefusesWhatItCannotReadWhole) {
         {"bad type", header + section + "\"v\"=hex(zz):00\n"},
         {"unknown data form", header + section + "\"v\"=qword:00\n"},
         {"continuation at the end", header + section + "\"v\"=hex:00,\\\n"},
+        {"last line without its line break", header + section + "\"v\"=dword:00"},
+        {"header alone without its line break", std::string(HiveFormat::kHeader)},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(HiveFormat::Parse(c.text)) << c.why;

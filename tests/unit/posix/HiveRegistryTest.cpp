@@ -1,6 +1,7 @@
 #include "platform/posix/HiveRegistry.h"
 #include "platform/PlatformFactory.h"
 #include "platform/posix/HiveFormat.h"
+#include "platform/posix/HiveLock.h"
 #include "settings/RegData.h"
 #include "unit/posix/HiveTempDir.h"
 
@@ -269,6 +270,32 @@ TEST_F(HiveRegistryTest, ProcessesSeeEachOthersChangesAndReadOnlyWhenTheFileChan
     EXPECT_EQ(other.LoadCount(), loads + 1);
 }
 
+// The writes of a transaction reach the file together, as one replacement.
+TEST_F(HiveRegistryTest, TransactionReachesTheFileAsOneReplacement) {
+    const RegKey key = CreateKey(registry, u"Software\\Zarvo Desktop");
+    ASSERT_EQ(registry.SetValue(key, u"Old", regtype::Dword, EncodeDword(1)), regerr::Success);
+    const std::filesystem::path lock = hive.string() + ".lock";
+    const std::string before = ReadWholeFile(hive);
+    const std::uint64_t generation = HiveLock::ReadGeneration(lock);
+    const long result = registry.Transact([&] {
+        EXPECT_EQ(registry.SetValue(key, u"A", regtype::Dword, EncodeDword(2)), regerr::Success);
+        EXPECT_EQ(registry.SetValue(key, u"B", regtype::Sz, EncodeString(u"b")), regerr::Success);
+        EXPECT_EQ(registry.DeleteValue(key, u"Old"), regerr::Success);
+        EXPECT_EQ(registry.DeleteValue(key, u"Old"), regerr::FileNotFound);
+        EXPECT_TRUE(Query(registry, key, u"A")) << "the transaction sees its own writes";
+        EXPECT_EQ(ReadWholeFile(hive), before) << "nothing on disk before the end";
+        return regerr::Success;
+    });
+    EXPECT_EQ(result, regerr::Success);
+    EXPECT_EQ(HiveLock::ReadGeneration(lock), generation + 1);
+    HiveRegistry other(hive);
+    const RegKey theirs = OpenKey(other, u"Software\\Zarvo Desktop");
+    EXPECT_TRUE(Query(other, theirs, u"A") && Query(other, theirs, u"B") && !Query(other, theirs, u"Old"));
+
+    EXPECT_EQ(registry.Transact([] { return regerr::MoreData; }), regerr::MoreData) << "the steps' own result";
+    EXPECT_EQ(HiveLock::ReadGeneration(lock), generation + 1) << "a transaction that changes nothing writes nothing";
+}
+
 TEST_F(HiveRegistryTest, UnreadableHiveIsKeptAsideAndReported) {
     std::filesystem::create_directories(hive.parent_path());
     const std::string garbage = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n\"v\"=broken\n";
@@ -341,6 +368,15 @@ TEST_F(HiveRegistryTest, ReadOnlyConfigFolderRefusesWritesWithAccessDenied) {
         }
         if (confined.QueryValue(own, u"Hours", &type, &data) != regerr::Success || data != EncodeDword(7)) {
             ::_exit(13);
+        }
+        // Without the lock a transaction still reads; its writes fail one by one.
+        if (confined.Transact([&] {
+                return confined.QueryValue(own, u"Hours", &type, &data) == regerr::Success &&
+                               confined.SetValue(own, u"Hours", regtype::Dword, EncodeDword(8)) == regerr::AccessDenied
+                           ? regerr::Success
+                           : regerr::InvalidParameter;
+            }) != regerr::Success) {
+            ::_exit(14);
         }
         ::_exit(0);
     }
