@@ -688,16 +688,20 @@ TEST_F(MainDlgTest, AboutBoxShowsItsTextsAndLinksAndClosesOnAClick) {
 }
 
 TEST_F(MainDlgTest, ASecondStartBringsTheRunningWindowForwardAndTheExitCodeIsTheLoops) {
+    // Hidden to the tray rather than started with the switch: a running change
+    // brings its window forward too, at a moment of its own.
     bool answered = false;
     host.WhileLooping([&] {
+        RecordDialogWindow* main = host.LastWindowOf(CMainDlg::TemplateId);
+        host.Click(*main, 1113); // Hide
+        ASSERT_FALSE(main->IsVisible());
         answered = guard.handler_();
         host.RunPending();
-        RecordDialogWindow* main = host.LastWindowOf(CMainDlg::TemplateId);
         EXPECT_TRUE(main->IsVisible());
         EXPECT_EQ(main->broughtForward(), 1);
         host.Click(*main, cmd::Cancel);
     });
-    EXPECT_EQ(RunProgram(services, u"/S"), cmd::Cancel);
+    EXPECT_EQ(RunProgram(services, u""), cmd::Cancel);
     EXPECT_TRUE(answered);
     EXPECT_FALSE(guard.handler_());
 }
