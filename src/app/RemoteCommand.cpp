@@ -108,6 +108,11 @@ std::optional<long long> Number(const std::string& text) {
     return value;
 }
 
+bool IsOptionWord(const std::string& word) {
+    return word == "help" || word == "version" || word == "restore" || word == "json" ||
+           (word != "stop-restore" && CommandFromWord(word));
+}
+
 } // namespace
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
@@ -117,7 +122,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
     bool anyOption = false;
     for (const std::string& argument : arguments) {
         std::string word = OptionWord(argument, optionPrefixes);
-        anyOption = anyOption || !word.empty();
+        // Any "--" word asks for an option; other spellings ("/s" on Windows)
+        // only when they name one.
+        anyOption = anyOption || (argument.rfind("--", 0) == 0 && argument.size() > 2) || IsOptionWord(word);
         words.push_back(std::move(word));
     }
     ParsedCommandLine parsed;
@@ -134,7 +141,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
         parsed = {Action::Command, RemoteCommand::StopRestore, false};
     } else if (words.size() == 2 && words[0] == "status" && words[1] == "json") {
         parsed = {Action::Command, RemoteCommand::Status, true};
-    } else if (words.size() == 1 && words[0] != "stop-restore") {
+    } else if (words.size() == 1 && IsOptionWord(words[0])) {
         if (const auto command = CommandFromWord(words[0])) {
             parsed = {Action::Command, *command, false};
         }
@@ -237,9 +244,20 @@ std::string StatusJson(const StatusReport& status) {
 }
 
 std::string JsonString(const std::string& utf8) {
-    // Through UTF-16 and back: whatever is not valid UTF-8 comes out as U+FFFD,
-    // so the object is always valid JSON.
-    const std::string text = ToUtf8(FromUtf8(utf8));
+    // Bytes that are not UTF-8 come through FromUtf8 as lone surrogates; as
+    // U+FFFD they keep the object valid JSON for every reader.
+    WString wide = FromUtf8(utf8);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const char16_t unit = wide[i];
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool paired = high && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF;
+        if (paired) {
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            wide[i] = u'\uFFFD';
+        }
+    }
+    const std::string text = ToUtf8(wide);
     std::string quoted = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
