@@ -1,5 +1,9 @@
 #include "ui/CMainDlg.h"
 
+#include "app/ProgramServices.h"
+#include "platform/DialogHost.h"
+#include "platform/Dispatcher.h"
+
 namespace zarvo {
 
 namespace {
@@ -51,7 +55,14 @@ std::optional<std::string> CMainDlg::CommandStop(bool restore) {
         EnterStoppedState(false);
     }
     if (restore) {
-        applier_.RestoreOldWallpaper(oldWallpaper_, false, window());
+        // After the answer: a restore that fails says so in a message box,
+        // which must not hold the caller until someone closes it.
+        oldWallpaper_.WallpaperRestored = true;
+        services_.host.dispatcher().Post([this] {
+            if (window() != nullptr) {
+                applier_.RestoreOldWallpaper(oldWallpaper_, false, window());
+            }
+        });
     }
     return std::nullopt;
 }
