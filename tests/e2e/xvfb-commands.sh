@@ -11,6 +11,7 @@ program="$build/src/app/main/zarvo-desktop"
 
 # Long enough that the countdown never changes the picture during the test.
 minutes=10
+# shellcheck source=tests/e2e/xvfb-setup.sh
 source "$(dirname "$0")/xvfb-setup.sh"
 
 fail() {
@@ -59,7 +60,9 @@ run 0 --status
 [ "$(field position)" = stretch ] || fail "position: $(field position)"
 [ "$(field order)" = sequential ] || fail "order: $(field order)"
 remaining=$(field remaining)
-[[ "$remaining" =~ ^[0-9]+$ ]] && [ "$remaining" -le 600 ] || fail "remaining: $remaining"
+if ! [[ "$remaining" =~ ^[0-9]+$ ]] || [ "$remaining" -gt 600 ]; then
+    fail "remaining: $remaining"
+fi
 
 run 0 --next
 wait_for 20 is_blue || fail "--next did not change the root window: $(pixel)"

@@ -11,6 +11,7 @@ program="$build/src/app/main/zarvo-desktop"
 
 # The interval: hours and minutes 0 make the shortest, 30 seconds.
 minutes=0
+# shellcheck source=tests/e2e/xvfb-setup.sh
 source "$(dirname "$0")/xvfb-setup.sh"
 
 echo "root before: $(pixel)"
