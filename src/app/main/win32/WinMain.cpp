@@ -52,16 +52,26 @@ std::vector<std::string> Arguments() {
     return arguments;
 }
 
-// A program without a console writes to the one it was started from, if any,
-// or to where its output was sent.
+// A program without a console writes to where its output was sent or, when
+// started from a console window, to that console.
 void Write(DWORD which, const std::string& text) {
+    if (text.empty()) {
+        return;
+    }
     HANDLE handle = GetStdHandle(which);
-    if ((handle == nullptr || handle == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
-        handle = GetStdHandle(which);
+    bool opened = false;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        AttachConsole(ATTACH_PARENT_PROCESS); // fails harmlessly when already attached
+        handle = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+        opened = handle != INVALID_HANDLE_VALUE;
     }
     DWORD written = 0;
-    if (!text.empty() && handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
         WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+    if (opened) {
+        CloseHandle(handle);
     }
 }
 
