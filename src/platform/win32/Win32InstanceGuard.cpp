@@ -122,7 +122,7 @@ void Win32InstanceGuard::OnCommand(std::function<std::string(const std::string&)
     }
     std::promise<unsigned long> started;
     std::future<unsigned long> threadId = started.get_future();
-    commandThread_ = std::thread([this, &started] {
+    commandThread_ = std::thread([this, started = std::move(started)]() mutable {
         MSG message;
         // The queue exists once this thread has looked at it.
         PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
