@@ -122,17 +122,11 @@ void Win32InstanceGuard::OnCommand(std::function<std::string(const std::string&)
     }
     std::promise<unsigned long> started;
     std::future<unsigned long> threadId = started.get_future();
-    commandThread_ = std::thread([this, started = std::move(started)]() mutable {
-        MSG message;
-        // The queue exists once this thread has looked at it.
-        PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
-        started.set_value(GetCurrentThreadId());
-        ServeCommands();
-    });
+    commandThread_ = std::thread([this, started = std::move(started)]() mutable { ServeCommands(started); });
     commandThreadId_ = threadId.get();
 }
 
-void Win32InstanceGuard::ServeCommands() {
+void Win32InstanceGuard::ServeCommands(std::promise<unsigned long>& started) {
     const auto proc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         if (message != WM_COPYDATA || reinterpret_cast<const COPYDATASTRUCT*>(lParam)->dwData != kRequest) {
             return DefWindowProcW(window, message, wParam, lParam);
@@ -160,11 +154,17 @@ void Win32InstanceGuard::ServeCommands() {
     RegisterClassW(&windowClass);
     HWND window = CreateWindowExW(0, className.c_str(), title.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                   windowClass.hInstance, nullptr);
+    if (window != nullptr) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    // The queue exists once this thread has looked at it; from here on the
+    // window can be found and the thread told to end.
+    MSG message;
+    PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    started.set_value(GetCurrentThreadId());
     if (window == nullptr) {
         return;
     }
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         DispatchMessageW(&message);
     }

@@ -3,6 +3,7 @@
 #include "common/Text.h"
 #include "platform/InstanceGuard.h"
 
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -43,7 +44,7 @@ private:
     WString mutexName_;
     WString windowTitle_;
     std::function<bool()> activationHandler_;
-    void ServeCommands();
+    void ServeCommands(std::promise<unsigned long>& started);
 
     std::mutex commandMutex_;
     std::function<std::string(const std::string&)> commandHandler_;
