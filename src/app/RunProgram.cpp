@@ -2,6 +2,7 @@
 
 #include "app/ExitCodes.h"
 #include "app/ProgramServices.h"
+#include "app/RemoteCommand.h"
 #include "app/SingleInstance.h"
 #include "app/StartSwitch.h"
 #include "platform/DialogHost.h"
@@ -11,7 +12,12 @@
 #include "ui/CMainDlg.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace zarvo {
 
@@ -23,6 +29,79 @@ struct ActivationTarget {
     std::atomic<bool> windowExists{false};
     CMainDlg* dialog = nullptr; // read on the user-interface thread only
 };
+
+constexpr char kPositionNames[][8] = {"center", "tile", "stretch", "fit", "fill"};
+// Longer than a change of picture takes, shorter than the asking side waits.
+constexpr auto kCommandWait = std::chrono::seconds(15);
+constexpr auto kWindowCheck = std::chrono::milliseconds(100);
+
+std::string Refused(const std::string& reason) {
+    return remote::RefusedPrefix + reason;
+}
+
+long long Seconds(const ChangeCountdown& countdown) {
+    return countdown.hours * 3600LL + countdown.minutes * 60LL + countdown.seconds;
+}
+
+StatusReport StatusOf(CMainDlg& dialog) {
+    const AppSettings& settings = dialog.settings();
+    StatusReport status;
+    status.interval = Seconds(ChangeCountdown::Interval(settings.Hours, settings.Minutes).Restarted());
+    status.position = settings.Position < std::size(kPositionNames) ? kPositionNames[settings.Position] : "unknown";
+    status.order = settings.Sort == 1 ? "random" : "sequential";
+    CServiceDlg* job = dialog.job();
+    if (!dialog.Running() || job == nullptr) {
+        status.state = "stopped";
+        return status;
+    }
+    status.state = job->job().IsScanning() ? "scanning" : dialog.Paused() ? "paused" : "running";
+    if (const auto current = job->job().Current()) {
+        status.image = ToUtf8(current->Text());
+    }
+    status.count = job->job().Backgrounds().Count();
+    if (!job->job().IsScanning()) {
+        status.remaining = job->job().SecondsLeft();
+    }
+    return status;
+}
+
+// On the user-interface thread: one command from outside and its answer line.
+std::string AnswerCommand(CMainDlg& dialog, const std::string& word) {
+    const std::optional<RemoteCommand> command = CommandFromWord(word);
+    if (!command) {
+        return Refused("unknown command");
+    }
+    std::optional<std::string> refusal;
+    switch (*command) {
+    case RemoteCommand::Next:
+        refusal = dialog.CommandChange(true);
+        break;
+    case RemoteCommand::Previous:
+        refusal = dialog.CommandChange(false);
+        break;
+    case RemoteCommand::Pause:
+        refusal = dialog.CommandPause(true);
+        break;
+    case RemoteCommand::Resume:
+        refusal = dialog.CommandPause(false);
+        break;
+    case RemoteCommand::Start:
+        refusal = dialog.CommandStart();
+        break;
+    case RemoteCommand::Stop:
+        refusal = dialog.CommandStop(false);
+        break;
+    case RemoteCommand::StopRestore:
+        refusal = dialog.CommandStop(true);
+        break;
+    case RemoteCommand::Show:
+        dialog.CommandShow();
+        break;
+    case RemoteCommand::Status:
+        return remote::StatusPrefix + EncodeStatus(StatusOf(dialog));
+    }
+    return refusal ? Refused(*refusal) : std::string(remote::Ok);
+}
 
 int RunMainDialog(ProgramServices& services, WStringView commandLine) {
     auto target = std::make_shared<ActivationTarget>();
@@ -38,6 +117,32 @@ int RunMainDialog(ProgramServices& services, WStringView commandLine) {
             }
         });
         return true;
+    });
+    // The guard's thread waits for the answer while the user-interface thread
+    // carries the command out; never after the window has gone.
+    services.guard.OnCommand([target, &dispatcher](const std::string& word) -> std::string {
+        if (!target->windowExists.load()) {
+            return Refused("the program is not ready");
+        }
+        auto answer = std::make_shared<std::promise<std::string>>();
+        std::future<std::string> answered = answer->get_future();
+        dispatcher.Post([target, answer, word] {
+            answer->set_value(target->dialog != nullptr && target->dialog->window() != nullptr
+                                  ? AnswerCommand(*target->dialog, word)
+                                  : Refused("the program is ending"));
+        });
+        const auto deadline = std::chrono::steady_clock::now() + kCommandWait;
+        while (answered.wait_for(kWindowCheck) != std::future_status::ready) {
+            if (!target->windowExists.load() || std::chrono::steady_clock::now() >= deadline) {
+                return Refused("the program did not answer in time");
+            }
+        }
+        try {
+            return answered.get();
+        } catch (const std::future_error&) {
+            // The dispatcher dropped the request at the program's end.
+            return Refused("the program is ending");
+        }
     });
 
     int exitCode = exitcode::DialogNotCreated;
@@ -56,6 +161,7 @@ int RunMainDialog(ProgramServices& services, WStringView commandLine) {
     }
     // A request that comes after this finds no window to show.
     services.guard.OnActivationRequest([] { return false; });
+    services.guard.OnCommand([](const std::string&) { return Refused("the program is ending"); });
     return exitCode;
 }
 

@@ -87,6 +87,15 @@ ChangeCountdown ChangeScheduler::Countdown() const {
     return countdown_;
 }
 
+std::int64_t ChangeScheduler::SecondsLeft() const {
+    std::lock_guard lock(mutex_);
+    if (leftAtTick_ < 0) {
+        return countdown_.TotalSeconds();
+    }
+    const std::int64_t passed = (services_.clock.Now() - leftAt_) / kTick;
+    return std::max<std::int64_t>(0, leftAtTick_ - passed);
+}
+
 void ChangeScheduler::Run(std::uint64_t run, ChangerStart start, ChangeCountdown nextInterval,
                           std::shared_ptr<Clock::Sleeper> sleeper) {
     if (IsStopRequested()) {
@@ -129,6 +138,11 @@ void ChangeScheduler::Run(std::uint64_t run, ChangerStart start, ChangeCountdown
         if (seen) {
             services_.views->PostCountdown(run, left.Text());
         }
+        {
+            std::lock_guard lock(mutex_);
+            leftAt_ = lastTick;
+            leftAtTick_ = left.TotalSeconds();
+        }
         const std::int64_t passed = WaitForTicks(*sleeper, lastTick, left.TotalSeconds() + 1, seen);
         lastTick += passed * kTick;
         due = false;
@@ -139,6 +153,7 @@ void ChangeScheduler::Run(std::uint64_t run, ChangerStart start, ChangeCountdown
 
     std::lock_guard lock(mutex_);
     countdown_ = left;
+    leftAtTick_ = -1;
 }
 
 std::int64_t ChangeScheduler::WaitForTicks(Clock::Sleeper& sleeper, Clock::Duration lastTick,

@@ -91,6 +91,10 @@ public:
     bool IsCounting() const;
     // While a changer runs, its interval; after it has ended, the time left.
     ChangeCountdown Countdown() const;
+    // The seconds the countdown shows now, whether or not anyone sees it: read
+    // from the clock while a changer runs, so a hidden window's stale text
+    // never stands in for it.
+    std::int64_t SecondsLeft() const;
 
 private:
     void StartLocked(ChangerStart start, const ChangeCountdown& nextInterval);
@@ -114,6 +118,9 @@ private:
 
     mutable std::mutex mutex_;
     ChangeCountdown countdown_;
+    // The running changer's last tick and the seconds left at it; -1 when none runs.
+    Clock::Duration leftAt_{};
+    std::int64_t leftAtTick_ = -1;
     std::thread changer_;
     std::shared_ptr<Clock::Sleeper> sleeper_;
     std::uint64_t runs_ = 0;

@@ -328,6 +328,10 @@ ChangeCountdown ScanJob::Countdown() const {
     return state_->scheduler ? state_->scheduler->Countdown() : ChangeCountdown{};
 }
 
+std::int64_t ScanJob::SecondsLeft() const {
+    return state_->scheduler ? state_->scheduler->SecondsLeft() : 0;
+}
+
 bool ScanJob::IsCounting() const {
     return state_->scheduler && state_->scheduler->IsCounting();
 }

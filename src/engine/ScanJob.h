@@ -93,6 +93,8 @@ public:
     const BackgroundList& Backgrounds() const;
     // The countdown as ChangeCountdown keeps it (the time left after a pause).
     ChangeCountdown Countdown() const;
+    // The seconds the countdown shows now, seen or not.
+    std::int64_t SecondsLeft() const;
     bool IsCounting() const;
     bool IsScanning() const;
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace zarvo {
 
@@ -22,6 +24,15 @@ public:
     // Until a handler is set, requests are answered with "no window yet".
     // (Linux; on Windows the second start finds the window itself.)
     virtual void OnActivationRequest(std::function<bool()> handler) = 0;
+
+    // A command from another process of this user to the running instance:
+    // one request word, one answer line. nullopt when no running instance
+    // could be reached. Needs no Acquire.
+    virtual std::optional<std::string> SendCommand(const std::string& /*request*/) { return std::nullopt; }
+    // Called in the first instance, on a thread of the guard's, with each
+    // command; returns the answer line. Until a handler is set, commands are
+    // answered as requests not served.
+    virtual void OnCommand(std::function<std::string(const std::string&)> /*handler*/) {}
 };
 
 } // namespace zarvo

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace zarvo {
 
@@ -45,6 +46,17 @@ public:
     void BringToFront() override;
     std::vector<WString> DirectoryItems() const override;
     void ServiceAbort() override { EnterStoppedState(false); }
+
+    // Commands from outside the window (the command line): each does what its
+    // button does but never asks a question. nullopt when done, otherwise why
+    // it is refused in this state.
+    std::optional<std::string> CommandChange(bool next);
+    std::optional<std::string> CommandPause(bool pause);
+    std::optional<std::string> CommandStart();
+    // Stops without the restore question and leaves the current picture, or
+    // restores the old one when asked; restoring also works once stopped.
+    std::optional<std::string> CommandStop(bool restore);
+    void CommandShow();
 
     bool AutoStart = false;
     bool Running() const { return running_; }

@@ -192,6 +192,7 @@ TEST_F(ChangeSchedulerTest, UnseenCountdownKeepsTheClocksSecondsAndObeysCommands
     scheduler_->SetCountdownSeen(false);
     HandOver();
     rig_.clock.Advance(20500ms);
+    EXPECT_EQ(scheduler_->SecondsLeft(), 39) << "unseen, the time left still follows the clock";
     EXPECT_TRUE(scheduler_->ShowNextBackground());
     EXPECT_EQ(Applied(), Image(1));
 
@@ -206,9 +207,11 @@ TEST_F(ChangeSchedulerTest, UnseenCountdownKeepsTheClocksSecondsAndObeysCommands
 
     scheduler_->SetCountdownSeen(false);
     rig_.clock.Advance(10s);
+    EXPECT_EQ(scheduler_->SecondsLeft(), 28);
     const std::size_t texts = rig_.views.stateTexts.size();
     Pause();
     EXPECT_EQ(scheduler_->Countdown(), (ChangeCountdown{0, 0, 28}));
+    EXPECT_EQ(scheduler_->SecondsLeft(), 28) << "paused, the time kept";
     EXPECT_EQ(rig_.views.stateTexts.size(), texts + 1) << "only the pause text";
 
     scheduler_->SetCountdownSeen(true);

@@ -5,8 +5,9 @@
 # restore question, the tray icon's menu drives the program, Export writes the
 # same bytes as the Linux program's export of the same keys and values, a
 # second start brings the first forward, "/s" starts the change with no
-# window shown, and a JPEG shows on the desktop at each of the five positions;
-# without a notification area "/s" and Hide minimise instead.
+# window shown, the command line ("/status", "/next") reaches it, and a JPEG
+# shows on the desktop at each of the five positions; without a notification
+# area "/s" and Hide minimise instead.
 #   tests/wine/program-e2e.sh LINUX_BUILD_DIR   (for its tests/export_sample)
 # Skips (exit 0) while dist/ZarvoDesktop.exe has not been built or its entry
 # does not run the program yet.
@@ -95,6 +96,19 @@ ends_with() {
         echo "ok: $name (exit $code)"
     else
         echo "FAILED: $name: exit $code, not $want"
+        failures=$((failures + 1))
+    fi
+}
+
+# A command line to the running instance; its output is left in command.out and command.err.
+command_line() { # name expected-exit arguments...
+    local name=$1 want=$2 code=0
+    shift 2
+    wine "$exe" "$@" >"$work/command.out" 2>"$work/command.err" || code=$?
+    if [ "$code" -eq "$want" ]; then
+        echo "ok: $name (exit $code)"
+    else
+        echo "FAILED: $name: exit $code, not $want: $(cat "$work/command.err")"
         failures=$((failures + 1))
     fi
 }
@@ -222,11 +236,33 @@ step "Exit asks the restore question again; Yes" answer "restore" 6 30
 step "the old wallpaper is back" wait-value 'Control Panel\Desktop' Wallpaper old.bmp 30
 ends_with "closed by IDCANCEL" "$first" 2
 
-# The start switch: the change starts, and no window is shown.
+# The start switch: the change starts, and no window is shown; commands on
+# the command line reach it. Without a running instance a command ends with 3.
+command_line "/next without a running instance" 3 /next
 wine "$exe" /s &
 first=$!
 step "/s shows no window" main-hidden 60
 step "/s starts the change" wait-text 1109 Stop 30
+# The command line from another start in the same session: the words after "/".
+step "/s applies the first image" wait-value 'Control Panel\Desktop' Wallpaper "$images" 60
+wallpaper() { wine reg query 'HKCU\Control Panel\Desktop' /v Wallpaper | tr -d '\r' | grep Wallpaper; }
+command_line "/status" 0 /status
+if tr -d '\r' <"$work/command.out" | grep -qx "state: running"; then
+    echo "ok: /status prints the state"
+else
+    echo "FAILED: /status prints: $(cat "$work/command.out")"
+    failures=$((failures + 1))
+fi
+before=$(wallpaper)
+command_line "/next" 0 /next
+if [ "$(wallpaper)" != "$before" ]; then
+    echo "ok: /next changes the wallpaper setting"
+else
+    echo "FAILED: /next left the wallpaper setting at $before"
+    failures=$((failures + 1))
+fi
+command_line "/resume while running is refused" 4 /resume
+step "no command showed the window" main-hidden 10
 step "close" command 2
 step "close asks the restore question; No" answer "restore" 7 30
 ends_with "closed by IDCANCEL" "$first" 2

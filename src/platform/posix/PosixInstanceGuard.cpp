@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -29,6 +30,8 @@ constexpr char PingVerb[] = "ping";
 constexpr char Shown[] = "ok";
 constexpr char NotShown[] = "no";
 constexpr char Unknown[] = "unknown";
+// "cmd next" and the like: the rest of the line goes to the command handler.
+constexpr char CommandPrefix[] = "cmd ";
 
 // How long a connection may take to send its request. Every connection is
 // served side by side, so a slow or silent one delays only itself.
@@ -38,6 +41,10 @@ constexpr std::size_t MaxConnections = 64;
 constexpr std::size_t MaxLine = 256;
 // How long a second start waits for the running instance to answer.
 constexpr int AnswerWaitMs = 5000;
+// A command may apply a picture before it is answered.
+constexpr int CommandAnswerWaitMs = 20000;
+// An answer carries at most a status with a file name in it.
+constexpr std::size_t MaxAnswer = 64 * 1024;
 // How long a second start waits to be let in when the listener's queue is full.
 constexpr int ConnectWaitMs = 2000;
 
@@ -101,6 +108,38 @@ bool PeerIsSameUser(int connection) {
 bool SendLine(int fd, const std::string& text) {
     const std::string line = text + "\n";
     return send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(line.size());
+}
+
+// One request to the listener at path and its answer line, without the line
+// end: empty when none came in time, nullopt when no listener of this user
+// could be reached.
+std::optional<std::string> Ask(const std::filesystem::path& path, const std::string& request, int waitMs) {
+    const int fd = Connect(path);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    if (!PeerIsSameUser(fd) || !SendLine(fd, request)) {
+        close(fd);
+        return std::nullopt;
+    }
+    std::string reply;
+    char buffer[4096];
+    pollfd waiting{fd, POLLIN, 0};
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(waitMs);
+    while (reply.find('\n') == std::string::npos && reply.size() < MaxAnswer) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+        if (left <= 0 || poll(&waiting, 1, static_cast<int>(left)) != 1) {
+            break;
+        }
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            break;
+        }
+        reply.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
+    const auto end = reply.find('\n');
+    return end == std::string::npos ? std::string() : reply.substr(0, end);
 }
 
 std::filesystem::path CacheFolder() {
@@ -230,32 +269,17 @@ bool PosixInstanceGuard::Acquire() {
 }
 
 bool PosixInstanceGuard::BringRunningInstanceForward() {
-    const int fd = Connect(socketPath_);
-    if (fd < 0) {
-        return false;
-    }
-    bool shown = false;
-    if (PeerIsSameUser(fd) && SendLine(fd, ShowVerb)) {
-        std::string reply;
-        char buffer[16];
-        pollfd waiting{fd, POLLIN, 0};
-        const auto deadline = SteadyClock::now() + std::chrono::milliseconds(AnswerWaitMs);
-        while (reply.find('\n') == std::string::npos && reply.size() < MaxLine) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-            if (left <= 0 || poll(&waiting, 1, static_cast<int>(left)) != 1) {
-                break;
-            }
-            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                break;
-            }
-            reply.append(buffer, static_cast<std::size_t>(got));
-        }
-        shown = reply == std::string(Shown) + "\n";
-    }
-    close(fd);
-    return shown;
+    const auto answer = Ask(socketPath_, ShowVerb, AnswerWaitMs);
+    return answer && *answer == Shown;
+}
+
+std::optional<std::string> PosixInstanceGuard::SendCommand(const std::string& request) {
+    return Ask(socketPath_, CommandPrefix + request, CommandAnswerWaitMs);
+}
+
+void PosixInstanceGuard::OnCommand(std::function<std::string(const std::string&)> handler) {
+    std::lock_guard lock(handlerMutex_);
+    commandHandler_ = std::move(handler);
 }
 
 void PosixInstanceGuard::OnActivationRequest(std::function<bool()> handler) {
@@ -353,6 +377,16 @@ void PosixInstanceGuard::Serve() {
 std::string PosixInstanceGuard::Answer(const std::string& request) {
     if (request == PingVerb) {
         return {};
+    }
+    if (request.rfind(CommandPrefix, 0) == 0) {
+        std::function<std::string(const std::string&)> command;
+        {
+            std::lock_guard lock(handlerMutex_);
+            command = commandHandler_;
+        }
+        const std::string answer = command ? command(request.substr(std::strlen(CommandPrefix))) : Unknown;
+        // The answer is one line, whatever the handler made of it.
+        return answer.substr(0, answer.find('\n'));
     }
     if (request != ShowVerb) {
         return Unknown;

@@ -15,8 +15,8 @@ namespace zarvo {
 // to come forward.
 //
 // The conversation is one line each way: a request ("show") and its answer
-// ("ok", "no", or "unknown" for a request this instance does not serve), so
-// that later requests fit the same channel.
+// ("ok", "no", or "unknown" for a request this instance does not serve).
+// "cmd <word>" carries a command; its answer line is the program's.
 class PosixInstanceGuard : public InstanceGuard {
 public:
     PosixInstanceGuard();
@@ -30,6 +30,8 @@ public:
     bool Acquire() override;
     bool BringRunningInstanceForward() override;
     void OnActivationRequest(std::function<bool()> handler) override;
+    std::optional<std::string> SendCommand(const std::string& request) override;
+    void OnCommand(std::function<std::string(const std::string&)> handler) override;
 
     // The socket in the first folder that is private to this user:
     // $XDG_RUNTIME_DIR, then a folder of ours in the temporary directory, then
@@ -52,6 +54,7 @@ private:
     std::thread server_;
     std::mutex handlerMutex_;
     std::function<bool()> handler_;
+    std::function<std::string(const std::string&)> commandHandler_;
 };
 
 } // namespace zarvo

@@ -11,11 +11,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -188,6 +190,43 @@ TEST(PosixInstanceGuard, IdleAndSlowConnectionsDoNotStallTheGuard) {
     EXPECT_FALSE(EnsureSingleInstance(third, ui));
     EXPECT_EQ(requests.load(), 2);
     EXPECT_TRUE(ui.Boxes().empty());
+}
+
+// A command and its answer travel whole while junk, silent and endless
+// connections sit on the channel; the answer is one line whatever the
+// handler makes of it.
+TEST(PosixInstanceGuard, CommandsAreAnsweredBesideGarbage) {
+    TempDir dir;
+    const auto socket = dir / "guard.sock";
+    PosixInstanceGuard first(socket);
+    PosixInstanceGuard client(socket);
+    EXPECT_EQ(client.SendCommand("next"), std::nullopt) << "nobody listens yet";
+    ASSERT_TRUE(first.Acquire());
+    EXPECT_EQ(client.SendCommand("next"), "unknown") << "no handler yet";
+
+    std::vector<std::string> heard;
+    std::mutex heardMutex;
+    first.OnCommand([&](const std::string& word) {
+        std::lock_guard lock(heardMutex);
+        heard.push_back(word);
+        return word == "status" ? "status " + std::string(5000, 'x') + "\nsecond line" : "refused " + word;
+    });
+
+    std::vector<int> junk;
+    for (const std::string& garbage : {std::string("\x00\xff\x01junk"), std::string(1000, 'c'), std::string("cmd")}) {
+        junk.push_back(ConnectTo(socket));
+        ASSERT_GE(junk.back(), 0);
+        send(junk.back(), garbage.data(), garbage.size(), MSG_NOSIGNAL);
+    }
+    junk.push_back(ConnectTo(socket)); // says nothing at all
+    EXPECT_EQ(Ask(socket, "\x7f\x80garbage\n"), "unknown\n");
+    EXPECT_EQ(client.SendCommand("pause"), "refused pause");
+    EXPECT_EQ(client.SendCommand("status"), "status " + std::string(5000, 'x'));
+    for (int fd : junk) {
+        close(fd);
+    }
+    std::lock_guard lock(heardMutex);
+    EXPECT_EQ(heard, (std::vector<std::string>{"pause", "status"}));
 }
 
 enum class Runtime { Private, Unset, OpenToAll, Link };
@@ -431,6 +470,76 @@ TEST(PosixInstanceGuard, AListenerOfAnotherUserIsNotTrusted) {
     PosixInstanceGuard second(socket);
     EXPECT_FALSE(second.Acquire());
     EXPECT_TRUE(second.BringRunningInstanceForward());
+}
+
+// Even where another user can reach the socket, the first instance answers
+// that user nothing and carries out none of the commands.
+TEST(PosixInstanceGuard, CommandsOfAnotherUserAreRefused) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "connecting as another user needs root";
+    }
+    TempDir dir;
+    const auto shared = dir / "shared";
+    std::filesystem::create_directory(shared);
+    chmod(shared.c_str(), 0777);
+    const auto socket = shared / "guard.sock";
+    PosixInstanceGuard first(socket);
+    ASSERT_TRUE(first.Acquire());
+    std::atomic<int> commands{0};
+    first.OnCommand([&](const std::string&) {
+        ++commands;
+        return std::string("ok");
+    });
+    first.OnActivationRequest([&] {
+        ++commands;
+        return true;
+    });
+    // As if the socket's mode had been opened by mistake.
+    ASSERT_EQ(chmod(socket.c_str(), 0666), 0);
+
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls from here on: this process was forked from a threaded one.
+        close(result[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+            _exit(2);
+        }
+        char answered = 0;
+        for (const char* request : {"cmd next\n", "show\n"}) {
+            const int fd = ConnectTo(socket);
+            if (fd < 0) {
+                _exit(3);
+            }
+            // Refused at once, the connection may be closed before this.
+            send(fd, request, std::strlen(request), MSG_NOSIGNAL);
+            pollfd waiting{fd, POLLIN, 0};
+            char buffer[16];
+            if (poll(&waiting, 1, 3000) == 1 && read(fd, buffer, sizeof buffer) > 0) {
+                ++answered;
+            }
+            close(fd);
+        }
+        if (write(result[1], &answered, 1) != 1) {
+            _exit(5);
+        }
+        _exit(0);
+    }
+    close(result[1]);
+    char answered = -1;
+    EXPECT_EQ(read(result[0], &answered, 1), 1);
+    close(result[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(answered, 0) << "another user was answered";
+    EXPECT_EQ(commands.load(), 0);
+
+    PosixInstanceGuard same(socket);
+    EXPECT_EQ(same.SendCommand("next"), "ok");
+    EXPECT_EQ(commands.load(), 1);
 }
 
 } // namespace

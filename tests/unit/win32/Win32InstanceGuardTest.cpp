@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace zarvo {
 namespace {
@@ -179,6 +181,24 @@ TEST(Win32InstanceGuard, TheDialogsLastActivePopupIsTheOneRestored) {
     Win32InstanceGuard guard(UniqueName("Popup"), title);
     EXPECT_TRUE(guard.BringRunningInstanceForward());
     EXPECT_FALSE(IsIconic(windows.popup));
+}
+
+// A command reaches only the guard of its own name, and its one-line answer
+// comes back, long enough for a status with a file name in it.
+TEST(Win32InstanceGuard, CommandsReachTheRunningGuardAndAreAnswered) {
+    Win32InstanceGuard first(u"Zarvo.Test.Commands");
+    Win32InstanceGuard client(u"Zarvo.Test.Commands");
+    Win32InstanceGuard stranger(u"Zarvo.Test.Commands.Other");
+    EXPECT_EQ(client.SendCommand("next"), std::nullopt) << "nothing listens yet";
+    std::string heard;
+    first.OnCommand([&](const std::string& word) {
+        heard = word;
+        return word == "status" ? "status " + std::string(5000, 'x') + "\nsecond line" : std::string("refused no");
+    });
+    EXPECT_EQ(client.SendCommand("pause"), "refused no");
+    EXPECT_EQ(heard, "pause");
+    EXPECT_EQ(client.SendCommand("status"), "status " + std::string(5000, 'x'));
+    EXPECT_EQ(stranger.SendCommand("next"), std::nullopt);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // thread, the platform objects, and the portable run, whose result is the
 // exit code.
 #include "app/ProgramServices.h"
+#include "app/RemoteCommand.h"
 #include "app/RunProgram.h"
 #include "app/StartSwitch.h"
 #include "common/Clock.h"
@@ -17,12 +18,24 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
     using namespace zarvo;
+    // A command to the running instance, --help and --version need no
+    // display: they are served before Qt looks for one.
+    const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.action != ParsedCommandLine::Action::Run) {
+        std::string out;
+        std::string err;
+        const int code = RunCommandLine(parsed, *CreateInstanceGuard(), out, err);
+        std::fputs(out.c_str(), stdout);
+        std::fputs(err.c_str(), stderr);
+        return code;
+    }
     // How sessions, `kill`, `systemctl --user stop` and Ctrl+C end a program:
     // for us each is the end of the session.
     SignalPipe endSignals({SIGTERM, SIGHUP, SIGINT});

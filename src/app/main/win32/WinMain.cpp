@@ -2,6 +2,7 @@
 // the common controls on this (the user-interface) thread, and hands over to
 // the portable run, whose result is the exit code.
 #include "app/ProgramServices.h"
+#include "app/RemoteCommand.h"
 #include "app/RunProgram.h"
 #include "common/Clock.h"
 #include "platform/DirectoryReader.h"
@@ -18,6 +19,9 @@
 #include <objbase.h>
 
 #include <memory>
+#include <shellapi.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,9 +41,53 @@ int RunWithPlatform(const wchar_t* commandLine) {
     return RunProgram(services, FromWide(commandLine != nullptr ? commandLine : L""));
 }
 
+std::vector<std::string> Arguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t** list = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 1; list != nullptr && i < count; ++i) {
+        arguments.push_back(zarvo::ToUtf8(zarvo::FromWide(list[i])));
+    }
+    LocalFree(list);
+    return arguments;
+}
+
+// A program without a console writes to where its output was sent or, when
+// started from a console window, to that console.
+void Write(DWORD which, const std::string& text) {
+    if (text.empty()) {
+        return;
+    }
+    HANDLE handle = GetStdHandle(which);
+    bool opened = false;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        AttachConsole(ATTACH_PARENT_PROCESS); // fails harmlessly when already attached
+        handle = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+        opened = handle != INVALID_HANDLE_VALUE;
+    }
+    DWORD written = 0;
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+        WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+    if (opened) {
+        CloseHandle(handle);
+    }
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
+    // A command to the running instance: served and gone, no window of its own.
+    const zarvo::ParsedCommandLine parsed = zarvo::ParseCommandLine(Arguments(), {"--", "/"});
+    if (parsed.action != zarvo::ParsedCommandLine::Action::Run) {
+        std::string out;
+        std::string err;
+        const int code = zarvo::RunCommandLine(parsed, *zarvo::CreateInstanceGuard(), out, err);
+        Write(STD_OUTPUT_HANDLE, out);
+        Write(STD_ERROR_HANDLE, err);
+        return code;
+    }
     // The result is not looked at: the wallpaper calls open COM on their own threads as well.
     CoInitialize(nullptr);
     INITCOMMONCONTROLSEX controls{};
