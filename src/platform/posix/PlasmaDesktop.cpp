@@ -75,13 +75,14 @@ std::string PlasmaDesktop::SetScript(const std::string& imageUri, int fillMode) 
            "}";
 }
 
-bool PlasmaDesktop::SetWallpaper(const std::filesystem::path& image, int position) {
+SetOutcome PlasmaDesktop::Apply(const std::filesystem::path& image, int position) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(image, error);
     if (error) {
-        return false;
+        return SetOutcome::Refused;
     }
-    return Evaluate(SetScript(FileUri::FromPath(absolute.native()), FillModeOf(position))).Succeeded();
+    const auto result = Evaluate(SetScript(FileUri::FromPath(absolute.native()), FillModeOf(position)));
+    return result.Succeeded() ? SetOutcome::Set : result.started ? SetOutcome::Refused : SetOutcome::NoDesktop;
 }
 
 bool PlasmaDesktop::GetWallpaper(WString* path, std::uint32_t* style) {
@@ -110,6 +111,14 @@ bool PlasmaDesktop::GetWallpaper(WString* path, std::uint32_t* style) {
     *style = static_cast<std::uint32_t>(PositionOf(mode.empty() || *stop != '\0' ? 2 : static_cast<int>(fillMode)));
     *path = PathToText(std::filesystem::path(file));
     return true;
+}
+
+std::optional<std::string> PlasmaDesktop::Capture(const std::filesystem::path&) {
+    return std::nullopt;
+}
+
+bool PlasmaDesktop::Put(std::string_view) {
+    return false;
 }
 
 } // namespace zarvo

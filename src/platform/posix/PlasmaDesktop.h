@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Desktop.h"
+#include "platform/posix/SnapshotBackEnd.h"
 
 #include <string>
 
@@ -8,10 +8,14 @@ namespace zarvo {
 
 // KDE Plasma: a script run by plasmashell (evaluateScript over D-Bus) sets the
 // image and fill mode of every desktop.
-class PlasmaDesktop : public Desktop {
+class PlasmaDesktop : public SnapshotBackEnd {
 public:
-    bool SetWallpaper(const std::filesystem::path& image, int position) override;
+    SetOutcome Apply(const std::filesystem::path& image, int position) override;
     bool GetWallpaper(WString* path, std::uint32_t* style) override;
+
+    std::string Name() const override { return "plasma"; }
+    std::optional<std::string> Capture(const std::filesystem::path& folder) override;
+    bool Put(std::string_view state) override;
 
     // The image plugin's FillMode for a position, and back.
     static int FillModeOf(int position);

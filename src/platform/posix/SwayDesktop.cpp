@@ -28,11 +28,11 @@ bool SwayDesktop::IsPlainPath(std::string_view path) {
     return true;
 }
 
-bool SwayDesktop::SetWallpaper(const std::filesystem::path& image, int position) {
+SetOutcome SwayDesktop::Apply(const std::filesystem::path& image, int position) {
     std::error_code error;
     std::filesystem::path shown = std::filesystem::absolute(image, error);
     if (error) {
-        return false;
+        return SetOutcome::Refused;
     }
     if (!IsPlainPath(shown.native())) {
         // Point a link with a plain name at the picture; the link is replaced
@@ -45,31 +45,39 @@ bool SwayDesktop::SetWallpaper(const std::filesystem::path& image, int position)
         auto temporary = link;
         temporary += "." + std::to_string(::getpid()) + ".tmp";
         if (!IsPlainPath(link.native())) {
-            return false;
+            return SetOutcome::Refused;
         }
         std::filesystem::create_directories(linkDirectory_, error);
         std::filesystem::remove(temporary, error);
         std::filesystem::create_symlink(shown, temporary, error);
         if (error) {
-            return false;
+            return SetOutcome::Refused;
         }
         std::filesystem::rename(temporary, link, error);
         if (error) {
             std::filesystem::remove(temporary, error);
-            return false;
+            return SetOutcome::Refused;
         }
         shown = link;
     }
     const std::string quoted = "\"" + shown.native() + "\"";
     if (!ProcessRunner::Run({"swaymsg", "output", "*", "bg", quoted, ModeOf(position)}).Succeeded()) {
-        return false;
+        return SetOutcome::Refused;
     }
     state_.Save(std::filesystem::absolute(image, error), position);
-    return true;
+    return SetOutcome::Set;
 }
 
 bool SwayDesktop::GetWallpaper(WString* path, std::uint32_t* style) {
     return state_.Load(path, style);
+}
+
+std::optional<std::string> SwayDesktop::Capture(const std::filesystem::path&) {
+    return std::nullopt;
+}
+
+bool SwayDesktop::Put(std::string_view) {
+    return false;
 }
 
 } // namespace zarvo

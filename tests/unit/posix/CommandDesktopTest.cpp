@@ -6,7 +6,6 @@
 #include "platform/posix/JsString.h"
 #include "platform/posix/PlasmaDesktop.h"
 #include "platform/posix/SwayDesktop.h"
-#include "platform/posix/XfceDesktop.h"
 #include "unit/posix/DesktopTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -63,29 +62,6 @@ TEST_F(CommandDesktopTest, PlasmaScriptCarriesThePathAsAStringLiteral) {
 
     tools.FailWith(1);
     EXPECT_FALSE(PlasmaDesktop().SetWallpaper(picture_, 0));
-}
-
-TEST_F(CommandDesktopTest, XfceSetsEveryMonitorAndWorkspace) {
-    StandInPrograms tools(dir_.path() / "tools", {"xfconf-query"});
-    const std::string a = "/backdrop/screen0/monitorHDMI-1/workspace0";
-    const std::string b = "/backdrop/screen0/monitorDP-2/workspace1";
-    tools.Reply("xfconf-query", "-l", a + "/color-style\n" + a + "/last-image\n" + b + "/last-image\n");
-    ASSERT_TRUE(XfceDesktop().SetWallpaper(picture_, 1));
-    const std::string file = picture_.native();
-    EXPECT_EQ(tools.Calls(),
-              (Calls{{"xfconf-query", "-c", "xfce4-desktop", "-l"},
-                     {"xfconf-query", "-c", "xfce4-desktop", "-p", a + "/last-image", "-n", "-t", "string", "-s", file},
-                     {"xfconf-query", "-c", "xfce4-desktop", "-p", a + "/image-style", "-n", "-t", "int", "-s", "2"},
-                     {"xfconf-query", "-c", "xfce4-desktop", "-p", b + "/last-image", "-n", "-t", "string", "-s", file},
-                     {"xfconf-query", "-c", "xfce4-desktop", "-p", b + "/image-style", "-n", "-t", "int", "-s", "2"}}));
-
-    tools.Reply("xfconf-query", a + "/last-image", file + "\n");
-    tools.Reply("xfconf-query", a + "/image-style", "5\n");
-    WString path;
-    std::uint32_t style = 0;
-    ASSERT_TRUE(XfceDesktop().GetWallpaper(&path, &style));
-    EXPECT_EQ(path, PathToText(picture_));
-    EXPECT_EQ(style, 4u);
 }
 
 TEST_F(CommandDesktopTest, SwayGetsAPlainPathThroughALink) {

@@ -1,0 +1,374 @@
+// The old wallpaper comes back exactly, on each desktop's own components:
+// dconf on a private session bus for the GNOME family, xfconfd (and
+// xfdesktop) on Xvfb for XFCE, feh's root picture on Xvfb for plain X11.
+#include "common/PathText.h"
+#include "engine/WallpaperApplier.h"
+#include "host/ScriptedUserInterface.h"
+#include "platform/Desktop.h"
+#include "platform/FileOps.h"
+#include "platform/posix/FileUri.h"
+#include "platform/posix/GVariantText.h"
+#include "platform/posix/ProcessRunner.h"
+#include "unit/posix/ChildProcess.h"
+#include "unit/posix/DesktopTestSupport.h"
+#include "unit/posix/PrivateXvfb.h"
+#include "unit/posix/X11TestDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+
+namespace zarvo {
+namespace {
+
+using namespace desktoptest;
+namespace fs = std::filesystem;
+
+bool Installed(const std::string& program) {
+    return ProcessRunner::Run({"sh", "-c", "command -v \"$0\"", program}).Succeeded();
+}
+
+std::string Output(const std::vector<std::string>& argv) {
+    return ProcessRunner::Run(argv).output;
+}
+
+// One desktop as a test meets it: its components running, the user's own
+// wallpaper state put in place, and everything about that state that can be
+// looked at.
+class Rig {
+public:
+    virtual ~Rig() = default;
+    // Why the test cannot run here; empty when the desktop is up.
+    virtual std::string Start(ScopedEnv& env) = 0;
+    virtual void PutUserState(const fs::path& pictures) = 0;
+    virtual std::string Observe() = 0;
+};
+
+// GNOME, MATE and Cinnamon: their schemas in real dconf.
+class GSettingsRig : public Rig {
+public:
+    // values: each key with a function of the pictures folder giving its printed value.
+    GSettingsRig(std::string desktop, std::string schema,
+                 std::vector<std::pair<std::string, std::function<std::string(const fs::path&)>>> values)
+        : desktop_(std::move(desktop)), schema_(std::move(schema)), values_(std::move(values)) {}
+
+    std::string Start(ScopedEnv& env) override {
+        if (!PrivateSessionBus::Available() || !Installed("gsettings") || !fs::exists("/usr/libexec/dconf-service")) {
+            return "dbus-daemon, gsettings or dconf-service is not installed";
+        }
+        if (!ProcessRunner::Run({"gsettings", "list-keys", schema_}).Succeeded()) {
+            return "the schema " + schema_ + " is not installed";
+        }
+        env.Set("XDG_CURRENT_DESKTOP", desktop_);
+        bus_ = std::make_unique<PrivateSessionBus>();
+        return bus_->address().empty() ? "no session bus" : "";
+    }
+    void PutUserState(const fs::path& pictures) override {
+        for (const auto& [key, value] : values_) {
+            ASSERT_TRUE(ProcessRunner::Run({"gsettings", "set", schema_, key, value(pictures)}).Succeeded()) << key;
+        }
+    }
+    std::string Observe() override {
+        std::string all;
+        for (const auto& [key, value] : values_) {
+            all += key + "=" + Output({"gsettings", "get", schema_, key});
+        }
+        return all;
+    }
+
+private:
+    std::string desktop_;
+    std::string schema_;
+    std::vector<std::pair<std::string, std::function<std::string(const fs::path&)>>> values_;
+    std::unique_ptr<PrivateSessionBus> bus_;
+};
+
+std::function<std::string(const fs::path&)> UriOf(const std::string& name) {
+    return
+        [name](const fs::path& pictures) { return GVariantText::Quote(FileUri::FromPath((pictures / name).native())); };
+}
+
+std::function<std::string(const fs::path&)> PathOf(const std::string& name) {
+    return [name](const fs::path& pictures) { return GVariantText::Quote((pictures / name).native()); };
+}
+
+std::function<std::string(const fs::path&)> Literal(const std::string& text) {
+    return [text](const fs::path&) { return text; };
+}
+
+// A private X server for the rigs that need one.
+class XRig : public Rig {
+protected:
+    std::string StartX(ScopedEnv& env) {
+        if (!PrivateXvfb::Available()) {
+            return "Xvfb is not installed";
+        }
+        xvfb_ = std::make_unique<PrivateXvfb>("160x120x24");
+        if (xvfb_->name().empty()) {
+            return "Xvfb did not start";
+        }
+        env.Set("DISPLAY", xvfb_->name());
+        x_ = std::make_unique<X11TestDisplay>(xvfb_->name());
+        return "";
+    }
+    std::string RootPixels() {
+        int width = 0;
+        int height = 0;
+        const auto pixels = x_->RootPixels(&width, &height);
+        return std::string(reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof pixels[0]);
+    }
+
+    std::unique_ptr<PrivateXvfb> xvfb_;
+    std::unique_ptr<X11TestDisplay> x_;
+};
+
+// Plain X11: another program's root picture.
+class X11RootRig : public XRig {
+public:
+    std::string Start(ScopedEnv& env) override {
+        if (!Installed("feh")) {
+            return "feh is not installed";
+        }
+        env.Unset("XDG_CURRENT_DESKTOP");
+        return StartX(env);
+    }
+    void PutUserState(const fs::path& pictures) override {
+        const auto file = pictures / "theirs.bmp";
+        WriteWholeFile(file, BmpBytes(Blocks({{0x123456, 0xABCDEF}, {0x00FF7F, 0x7F0000}}, 20)));
+        ASSERT_TRUE(ProcessRunner::Run({"feh", "--no-fehbg", "--bg-center", file.native()}).Succeeded());
+    }
+    std::string Observe() override { return RootPixels(); }
+};
+
+constexpr char kXfceChannel[] = "xfce4-desktop";
+
+// XFCE: three workspaces with pictures of their own, one without a style.
+class XfceRig : public XRig {
+public:
+    std::string Start(ScopedEnv& env) override {
+        if (!PrivateSessionBus::Available() || !Installed("xfconf-query")) {
+            return "dbus-daemon or xfconf-query is not installed";
+        }
+        env.Set("XDG_CURRENT_DESKTOP", "XFCE");
+        bus_ = std::make_unique<PrivateSessionBus>();
+        return bus_->address().empty() ? "no session bus" : StartX(env);
+    }
+    void PutUserState(const fs::path& pictures) override {
+        for (int workspace = 0; workspace < 3; ++workspace) {
+            const std::string base = "/backdrop/screen0/monitorscreen/workspace" + std::to_string(workspace);
+            Set(base + "/last-image", "string", (pictures / ("space " + std::to_string(workspace) + ".jpg")).native());
+            if (workspace < 2) {
+                Set(base + "/image-style", "int", workspace == 0 ? "5" : "2");
+            }
+        }
+    }
+    std::string Observe() override { return Output({"xfconf-query", "-c", kXfceChannel, "-l", "-v"}); }
+
+    static void Set(const std::string& property, const std::string& type, const std::string& value) {
+        ASSERT_TRUE(
+            ProcessRunner::Run({"xfconf-query", "-c", kXfceChannel, "-p", property, "-n", "-t", type, "-s", value})
+                .Succeeded());
+    }
+
+private:
+    std::unique_ptr<PrivateSessionBus> bus_;
+};
+
+struct RigCase {
+    const char* name;
+    std::function<std::unique_ptr<Rig>()> make;
+};
+
+const RigCase kRigs[] = {
+    {"Gnome",
+     [] {
+         return std::make_unique<GSettingsRig>(
+             "GNOME", "org.gnome.desktop.background",
+             std::vector<std::pair<std::string, std::function<std::string(const fs::path&)>>>{
+                 {"picture-uri", UriOf("light.jpg")},
+                 {"picture-uri-dark", UriOf("dark.jpg")},
+                 {"picture-options", Literal("'spanned'")}});
+     }},
+    {"Cinnamon",
+     [] {
+         return std::make_unique<GSettingsRig>(
+             "X-Cinnamon", "org.cinnamon.desktop.background",
+             std::vector<std::pair<std::string, std::function<std::string(const fs::path&)>>>{
+                 {"picture-uri", UriOf("light.jpg")}, {"picture-options", Literal("'spanned'")}});
+     }},
+    {"Mate",
+     [] {
+         return std::make_unique<GSettingsRig>(
+             "MATE", "org.mate.background",
+             std::vector<std::pair<std::string, std::function<std::string(const fs::path&)>>>{
+                 {"picture-filename", PathOf("light.jpg")}, {"picture-options", Literal("'spanned'")}});
+     }},
+    {"Xfce", [] { return std::make_unique<XfceRig>(); }},
+    {"X11Root", [] { return std::make_unique<X11RootRig>(); }},
+};
+
+class DesktopSnapshotTest : public ::testing::TestWithParam<RigCase> {
+protected:
+    void SetUp() override {
+        home_ = dir_.path() / "home";
+        state_ = dir_.path() / "state";
+        pictures_ = home_ / "Pictures";
+        fs::create_directories(pictures_);
+        fs::create_directories(dir_.path() / "run");
+        fs::permissions(dir_.path() / "run", fs::perms::owner_all);
+        env_.Set("HOME", home_.native());
+        env_.Set("XDG_CONFIG_HOME", (home_ / ".config").native());
+        env_.Set("XDG_STATE_HOME", state_.native());
+        env_.Set("XDG_RUNTIME_DIR", (dir_.path() / "run").native());
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DESKTOP_SESSION", "SWAYSOCK", "GSETTINGS_BACKEND",
+                                 "DBUS_SESSION_BUS_ADDRESS"}) {
+            env_.Unset(name);
+        }
+        rig_ = GetParam().make();
+        const std::string why = rig_->Start(env_);
+        if (!why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        // The pictures the user had: only their names matter to the settings.
+        for (const char* name : {"light.jpg", "dark.jpg", "space 0.jpg", "space 1.jpg", "space 2.jpg"}) {
+            WriteWholeFile(pictures_ / name, JpegBytes(Blocks({{0x808080}}, 4)));
+        }
+        a_ = pictures_ / "a.bmp";
+        b_ = pictures_ / "b b.bmp";
+        WriteWholeFile(a_, BmpBytes(Blocks({{0xFF0000}}, 8)));
+        WriteWholeFile(b_, BmpBytes(Blocks({{0x00FF00, 0x0000FF}}, 8)));
+    }
+
+    std::unique_ptr<WallpaperApplier> Applier(Desktop& desktop) {
+        return std::make_unique<WallpaperApplier>(desktop, ui_, system_, *files_);
+    }
+
+    TempDir dir_;
+    ScopedEnv env_;
+    fs::path home_, state_, pictures_, a_, b_;
+    std::unique_ptr<Rig> rig_;
+    test::ScriptedUserInterface ui_;
+    FixedSystemInfo system_;
+    std::unique_ptr<FileOps> files_ = CreateFileOps();
+};
+
+std::vector<fs::path> Names(const fs::path& folder) {
+    std::vector<fs::path> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_P(DesktopSnapshotTest, StartNextStopWithYesPutsEveryValueBack) {
+    rig_->PutUserState(pictures_);
+    const std::string before = rig_->Observe();
+    const auto picturesBefore = Names(pictures_);
+    auto desktop = CreateDesktop();
+    auto applier = Applier(*desktop);
+
+    OldWallpaperRecord record;
+    applier->SaveOldWallpaper(record);
+    struct stat info {};
+    ASSERT_EQ(::stat((state_ / "zarvo-desktop").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    record.WallpaperRestored = false;
+    ASSERT_TRUE(applier->ApplyWallpaper(PathToText(a_), 1));
+    const std::string first = rig_->Observe();
+    EXPECT_NE(first, before);
+    ASSERT_TRUE(applier->ApplyWallpaper(PathToText(b_), 4));
+    EXPECT_NE(rig_->Observe(), first);
+
+    ui_.QueueAnswer(answer::Yes);
+    applier->RestoreOldWallpaper(record, true, nullptr);
+    EXPECT_EQ(ui_.BoxTexts(), std::vector<WString>{u"Do you want to restore your old wallpaper's settings."});
+    EXPECT_EQ(rig_->Observe(), before);
+
+    applier->DeleteSavedCopy(record);
+    // Nothing of ours is left beside the user's pictures or in our folder.
+    EXPECT_EQ(Names(pictures_), picturesBefore);
+    for (const char* gone : {"wallpaper-snapshot", "saved"}) {
+        EXPECT_FALSE(fs::exists(state_ / "zarvo-desktop" / gone)) << gone;
+    }
+}
+
+TEST_P(DesktopSnapshotTest, AfterAKillTheNextStartStillRestoresTheUsersWallpaper) {
+    rig_->PutUserState(pictures_);
+    const std::string before = rig_->Observe();
+    {
+        ChildProcess killed({std::string(ZARVO_TOOLS_DIR) + "/wallpaper_start", a_.native()});
+        ASSERT_EQ(killed.ReadLine(), "ready");
+        killed.End(SIGKILL);
+    }
+    ASSERT_NE(rig_->Observe(), before);
+
+    auto desktop = CreateDesktop();
+    auto applier = Applier(*desktop);
+    OldWallpaperRecord record;
+    applier->SaveOldWallpaper(record);
+    ASSERT_TRUE(applier->ApplyWallpaper(PathToText(b_), 0));
+    applier->RestoreOldWallpaper(record, false, nullptr);
+    EXPECT_TRUE(ui_.Boxes().empty());
+    EXPECT_EQ(rig_->Observe(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopSnapshotTest, ::testing::ValuesIn(kRigs),
+                         [](const auto& rigInfo) { return std::string(rigInfo.param.name); });
+
+// On a fresh profile xfdesktop has written no property yet; the first change
+// must still reach the screen.
+TEST(XfceFreshProfile, TheFirstChangeReachesTheScreen) {
+    if (!Installed("xfdesktop")) {
+        GTEST_SKIP() << "xfdesktop is not installed";
+    }
+    TempDir dir;
+    ScopedEnv env;
+    fs::create_directories(dir.path() / "run");
+    fs::permissions(dir.path() / "run", fs::perms::owner_all);
+    env.Set("HOME", dir.path().native());
+    env.Set("XDG_CONFIG_HOME", (dir.path() / ".config").native());
+    env.Set("XDG_STATE_HOME", (dir.path() / "state").native());
+    env.Set("XDG_RUNTIME_DIR", (dir.path() / "run").native());
+    env.Unset("DBUS_SESSION_BUS_ADDRESS");
+    XfceRig rig;
+    const std::string why = rig.Start(env);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    ChildProcess xfdesktop({"xfdesktop", "--disable-wm-check"});
+    // Once xfdesktop runs and has written its first properties, they are
+    // taken away again: the channel is as a new user's.
+    for (int tries = 0; tries < 300 && Output({"xfconf-query", "-c", kXfceChannel, "-l"}).empty(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(ProcessRunner::Run({"xfconf-query", "-c", kXfceChannel, "-p", "/backdrop", "-r", "-R"}).Succeeded());
+    ASSERT_EQ(Output({"xfconf-query", "-c", kXfceChannel, "-l"}), "");
+    const auto red = dir.path() / "red.bmp";
+    WriteWholeFile(red, BmpBytes(Blocks({{0xFF0000}}, 16)));
+    auto desktop = CreateDesktop();
+    ASSERT_EQ(desktop->Apply(red, 2), SetOutcome::Set);
+
+    X11TestDisplay x(std::getenv("DISPLAY"));
+    bool shown = false;
+    // xfdesktop draws when it has read the change; a generous bound, never a pace.
+    for (int tries = 0; tries < 300 && !shown; ++tries) {
+        int width = 0;
+        int height = 0;
+        const auto pixels = x.RootPixels(&width, &height);
+        shown = !pixels.empty() && pixels[static_cast<size_t>(height / 2 * width + width / 2)] == 0xFF0000 &&
+                pixels[0] == 0xFF0000;
+        if (!shown) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    EXPECT_TRUE(shown);
+}
+
+} // namespace
+} // namespace zarvo
