@@ -64,17 +64,18 @@ TEST_F(CommandDesktopTest, PlasmaScriptCarriesThePathAsAStringLiteral) {
     EXPECT_FALSE(PlasmaDesktop().SetWallpaper(picture_, 0));
 }
 
-TEST_F(CommandDesktopTest, SwayGetsAPlainPathThroughALink) {
+TEST_F(CommandDesktopTest, SwayQuotesPathsAndTakesALinkForTheRest) {
     StandInPrograms tools(dir_.path() / "tools", {"swaymsg"});
-    const auto links = dir_.path() / "state";
+    // A home with a space, as "/home/Jo Smith" has.
+    const auto links = dir_.path() / "Jo Smith" / "state";
     SwayDesktop sway(WallpaperStateFile(links / "wallpaper-state"), links);
-    const auto plain = dir_.path() / "plain.jpg";
-    WriteWholeFile(plain, "y");
-    ASSERT_TRUE(sway.SetWallpaper(plain, 2));
+    const auto spaced = dir_.path() / "a b #1 ~x.jpg";
+    WriteWholeFile(spaced, "y");
+    ASSERT_TRUE(sway.SetWallpaper(spaced, 2));
     ASSERT_TRUE(sway.SetWallpaper(picture_, 4));
     const auto link = links / "sway-wallpaper.jpg";
-    EXPECT_EQ(tools.Calls(), (Calls{{"swaymsg", "output", "*", "bg", "\"" + plain.native() + "\"", "stretch"},
-                                    {"swaymsg", "output", "*", "bg", "\"" + link.native() + "\"", "fill"}}));
+    EXPECT_EQ(tools.Calls(), (Calls{{"swaymsg", "output", "*", "bg", "\"'" + spaced.native() + "'\"", "stretch"},
+                                    {"swaymsg", "output", "*", "bg", "\"'" + link.native() + "'\"", "fill"}}));
     EXPECT_EQ(std::filesystem::read_symlink(link), picture_);
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "x"));
     WString path;
@@ -82,6 +83,25 @@ TEST_F(CommandDesktopTest, SwayGetsAPlainPathThroughALink) {
     ASSERT_TRUE(sway.GetWallpaper(&path, &style));
     EXPECT_EQ(path, PathToText(picture_));
     EXPECT_EQ(style, 4u);
+}
+
+TEST(SwayConfiguration, BackgroundsAreFoundAsWritten) {
+    const std::string config = "# output * bg /commented.png fill\n"
+                               "set $wall /usr/share/w.png\n"
+                               "output * bg $wall fill\n"
+                               "output \"HDMI-A-1\" resolution 1920x1080 background '/a b/c.jpg' center #000000\n"
+                               "output DP-2 {\n"
+                               "    mode 800x600\n"
+                               "    bg #336699 solid_color\n"
+                               "}\n"
+                               "bindsym $mod+Return exec foot\n";
+    EXPECT_EQ(SwayDesktop::Backgrounds(config),
+              (std::vector<std::pair<std::string, std::string>>{{"*", "$wall fill"},
+                                                                {"\"HDMI-A-1\"", "'/a b/c.jpg' center #000000"},
+                                                                {"DP-2", "#336699 solid_color"}}));
+    for (const char* unwritable : {"/a'b.jpg", "/a\"b.jpg", "/a\\b.jpg", "/$HOME.jpg", "/a\nb.jpg", "relative.jpg"}) {
+        EXPECT_FALSE(SwayDesktop::CommandArgument(unwritable)) << unwritable;
+    }
 }
 
 TEST(DesktopChooser, PicksTheBackEndOfTheSession) {

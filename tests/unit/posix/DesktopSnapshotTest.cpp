@@ -1,6 +1,7 @@
 // The old wallpaper comes back exactly, on each desktop's own components:
 // dconf on a private session bus for the GNOME family, xfconfd (and
-// xfdesktop) on Xvfb for XFCE, feh's root picture on Xvfb for plain X11.
+// xfdesktop) on Xvfb for XFCE, feh's root picture on Xvfb for plain X11,
+// headless sway with swaybg, its screen read by grim.
 #include "common/PathText.h"
 #include "engine/WallpaperApplier.h"
 #include "host/ScriptedUserInterface.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace zarvo {
 namespace {
@@ -46,6 +48,26 @@ public:
     virtual std::string Start(ScopedEnv& env) = 0;
     virtual void PutUserState(const fs::path& pictures) = 0;
     virtual std::string Observe() = 0;
+    // A desktop that draws after the change has been accepted.
+    virtual bool Asynchronous() const { return false; }
+
+    // What is observed once it is the expected state, or once it is no
+    // longer the old one; for a desktop that draws later, after a generous
+    // bound at the most.
+    std::string ObserveWhen(const std::function<bool(const std::string&)>& done) {
+        std::string seen = Observe();
+        for (int tries = 0; Asynchronous() && !done(seen) && tries < 100; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            seen = Observe();
+        }
+        return seen;
+    }
+    std::string ObserveEqual(const std::string& expected) {
+        return ObserveWhen([&](const std::string& seen) { return seen == expected; });
+    }
+    std::string ObserveChangeFrom(const std::string& old) {
+        return ObserveWhen([&](const std::string& seen) { return seen != old; });
+    }
 };
 
 // GNOME, MATE and Cinnamon: their schemas in real dconf.
@@ -178,10 +200,82 @@ private:
     std::unique_ptr<PrivateSessionBus> bus_;
 };
 
+// sway: the user's background comes from the configuration it started with.
+// sway refuses to run as root; there it runs as nobody.
+class SwayRig : public Rig {
+public:
+    ~SwayRig() override {
+        if (sway_) {
+            ProcessRunner::Run({"swaymsg", "exit"});
+        }
+    }
+    std::string Start(ScopedEnv& env) override {
+        for (const char* program : {"sway", "swaymsg", "swaybg", "grim", "setpriv"}) {
+            if (!Installed(program)) {
+                return std::string(program) + " is not installed";
+            }
+        }
+        fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+        const auto run = dir_.path() / "run";
+        fs::create_directories(run);
+        fs::permissions(run, fs::perms::owner_all);
+        const auto theirs = dir_.path() / "theirs.bmp";
+        WriteWholeFile(theirs, BmpBytes(Blocks({{0x123456}}, 4)));
+        WriteWholeFile(dir_.path() / "config", "output * resolution 160x120\noutput * bg " + theirs.native() +
+                                                   " stretch\noutput HEADLESS-1 {\n  bg #ABCDEF solid_color\n}\n");
+        env.Set("XDG_RUNTIME_DIR", run.native());
+        env.Set("WLR_BACKENDS", "headless");
+        env.Set("WLR_LIBINPUT_NO_DEVICES", "1");
+        env.Unset("DISPLAY");
+        std::vector<std::string> argv = {"sway", "-c", (dir_.path() / "config").native()};
+        if (::geteuid() == 0) {
+            if (::chown(run.c_str(), 65534, 65534) != 0) {
+                return "cannot hand the runtime folder to nobody";
+            }
+            argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        }
+        sway_ = std::make_unique<ChildProcess>(argv);
+        for (int tries = 0; tries < 100; ++tries) {
+            for (const auto& entry : fs::directory_iterator(run)) {
+                if (entry.path().filename().native().starts_with("sway-ipc.")) {
+                    env.Set("SWAYSOCK", entry.path().native());
+                }
+            }
+            if (std::getenv("SWAYSOCK") != nullptr && fs::exists(run / "wayland-1")) {
+                env.Set("WAYLAND_DISPLAY", "wayland-1");
+                env.Set("XDG_CURRENT_DESKTOP", "sway");
+                return "";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return "sway did not start";
+    }
+    void PutUserState(const fs::path& pictures) override {
+        // swaybg runs as sway's user and must read the test's pictures.
+        for (fs::path folder = pictures; folder != fs::temp_directory_path() && folder.has_relative_path();
+             folder = folder.parent_path()) {
+            fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        }
+        // The configured picture is drawn once swaybg has started.
+        ObserveWhen([](const std::string& seen) { return seen.find("\xAB\xCD\xEF") != std::string::npos; });
+    }
+    std::string Observe() override { return Output({"grim", "-t", "ppm", "-"}); }
+    bool Asynchronous() const override { return true; }
+
+private:
+    TempDir dir_;
+    std::unique_ptr<ChildProcess> sway_;
+};
+
 struct RigCase {
     const char* name;
     std::function<std::unique_ptr<Rig>()> make;
 };
+
+void PrintTo(const RigCase& rig, std::ostream* out) {
+    *out << rig.name;
+}
 
 const RigCase kRigs[] = {
     {"Gnome",
@@ -209,6 +303,7 @@ const RigCase kRigs[] = {
      }},
     {"Xfce", [] { return std::make_unique<XfceRig>(); }},
     {"X11Root", [] { return std::make_unique<X11RootRig>(); }},
+    {"Sway", [] { return std::make_unique<SwayRig>(); }},
 };
 
 class DesktopSnapshotTest : public ::testing::TestWithParam<RigCase> {
@@ -280,15 +375,15 @@ TEST_P(DesktopSnapshotTest, StartNextStopWithYesPutsEveryValueBack) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     record.WallpaperRestored = false;
     ASSERT_TRUE(applier->ApplyWallpaper(PathToText(a_), 1));
-    const std::string first = rig_->Observe();
+    const std::string first = rig_->ObserveChangeFrom(before);
     EXPECT_NE(first, before);
     ASSERT_TRUE(applier->ApplyWallpaper(PathToText(b_), 4));
-    EXPECT_NE(rig_->Observe(), first);
+    EXPECT_NE(rig_->ObserveChangeFrom(first), first);
 
     ui_.QueueAnswer(answer::Yes);
     applier->RestoreOldWallpaper(record, true, nullptr);
     EXPECT_EQ(ui_.BoxTexts(), std::vector<WString>{u"Do you want to restore your old wallpaper's settings."});
-    EXPECT_EQ(rig_->Observe(), before);
+    EXPECT_EQ(rig_->ObserveEqual(before), before);
 
     applier->DeleteSavedCopy(record);
     // Nothing of ours is left beside the user's pictures or in our folder.
@@ -306,7 +401,7 @@ TEST_P(DesktopSnapshotTest, AfterAKillTheNextStartStillRestoresTheUsersWallpaper
         ASSERT_EQ(killed.ReadLine(), "ready");
         killed.End(SIGKILL);
     }
-    ASSERT_NE(rig_->Observe(), before);
+    ASSERT_NE(rig_->ObserveChangeFrom(before), before);
 
     auto desktop = CreateDesktop();
     auto applier = Applier(*desktop);
@@ -315,7 +410,7 @@ TEST_P(DesktopSnapshotTest, AfterAKillTheNextStartStillRestoresTheUsersWallpaper
     ASSERT_TRUE(applier->ApplyWallpaper(PathToText(b_), 0));
     applier->RestoreOldWallpaper(record, false, nullptr);
     EXPECT_TRUE(ui_.Boxes().empty());
-    EXPECT_EQ(rig_->Observe(), before);
+    EXPECT_EQ(rig_->ObserveEqual(before), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopSnapshotTest, ::testing::ValuesIn(kRigs),
