@@ -1,7 +1,8 @@
 // The old wallpaper comes back exactly, on each desktop's own components:
 // dconf on a private session bus for the GNOME family, xfconfd (and
 // xfdesktop) on Xvfb for XFCE, feh's root picture on Xvfb for plain X11,
-// headless sway with swaybg, its screen read by grim.
+// headless sway with swaybg, its screen read by grim; Plasma, which cannot
+// run here, through a stand-in that runs its scripts.
 #include "common/PathText.h"
 #include "engine/WallpaperApplier.h"
 #include "host/ScriptedUserInterface.h"
@@ -268,6 +269,46 @@ private:
     std::unique_ptr<ChildProcess> sway_;
 };
 
+// Plasma cannot run headless here: a stand-in runs the shell's scripts
+// against desktops kept in a file, one showing a slideshow, one a plain colour.
+class PlasmaRig : public Rig {
+public:
+    std::string Start(ScopedEnv& env) override {
+        if (!Installed("node")) {
+            return "node (nodejs) is not installed";
+        }
+        fs::create_directories(dir_.path() / "bin");
+        fs::create_symlink(fs::path(ZARVO_SOURCE_DIR) / "tests" / "tools" / "plasma-shell-stand-in.js",
+                           dir_.path() / "bin" / "dbus-send");
+        env.Set("PATH", (dir_.path() / "bin").native() + ":" + std::getenv("PATH"));
+        env.Set("ZARVO_PLASMA_DESKTOPS", desktops_.native());
+        env.Set("XDG_CURRENT_DESKTOP", "KDE");
+        return "";
+    }
+    void PutUserState(const fs::path& pictures) override {
+        WriteWholeFile(desktops_, R"([
+ {"id": 1, "wallpaperPlugin": "org.kde.slideshow",
+  "config": {"Wallpaper/org.kde.slideshow/General": {"SlidePaths": ")" +
+                                      pictures.native() + R"(", "SlideInterval": 600, "FillMode": 1}}},
+ {"id": 7, "wallpaperPlugin": "org.kde.color",
+  "config": {"Wallpaper/org.kde.color/General": {"Color": "0,0,255"},
+             "Wallpaper/org.kde.image/General": {"Image": "file:///old.jpg", "FillMode": 6}}}
+])");
+    }
+    // What each desktop shows: its plugin and that plugin's configuration.
+    std::string Observe() override {
+        return Output({"node", "-e",
+                       "const d = JSON.parse(require('fs').readFileSync(process.argv[1], 'utf8'));"
+                       "console.log(JSON.stringify(d.map(x => [x.id, x.wallpaperPlugin,"
+                       " x.config['Wallpaper/' + x.wallpaperPlugin + '/General']])));",
+                       desktops_.native()});
+    }
+
+private:
+    TempDir dir_;
+    fs::path desktops_ = dir_.path() / "desktops.json";
+};
+
 struct RigCase {
     const char* name;
     std::function<std::unique_ptr<Rig>()> make;
@@ -304,6 +345,7 @@ const RigCase kRigs[] = {
     {"Xfce", [] { return std::make_unique<XfceRig>(); }},
     {"X11Root", [] { return std::make_unique<X11RootRig>(); }},
     {"Sway", [] { return std::make_unique<SwayRig>(); }},
+    {"Plasma", [] { return std::make_unique<PlasmaRig>(); }},
 };
 
 class DesktopSnapshotTest : public ::testing::TestWithParam<RigCase> {
