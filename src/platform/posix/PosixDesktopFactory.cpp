@@ -1,6 +1,7 @@
 #include "platform/Desktop.h"
 #include "platform/posix/DesktopChooser.h"
 #include "platform/posix/GSettingsDesktop.h"
+#include "platform/posix/PcmanfmDesktop.h"
 #include "platform/posix/PlasmaDesktop.h"
 #include "platform/posix/SnapshotDesktop.h"
 #include "platform/posix/StateFolder.h"
@@ -35,6 +36,12 @@ std::unique_ptr<SnapshotBackEnd> CreateBackEnd(DesktopKind kind, const std::file
         return std::make_unique<PlasmaDesktop>();
     case DesktopKind::Xfce:
         return std::make_unique<XfceDesktop>(std::string());
+    case DesktopKind::Lxqt:
+        return std::make_unique<PcmanfmDesktop>(PcmanfmDesktop::Flavor::Qt,
+                                                X11RootDesktop(std::string(), std::move(state)));
+    case DesktopKind::Lxde:
+        return std::make_unique<PcmanfmDesktop>(PcmanfmDesktop::Flavor::Gtk,
+                                                X11RootDesktop(std::string(), std::move(state)));
     case DesktopKind::Sway:
         return std::make_unique<SwayDesktop>(std::move(state), stateFolder);
     case DesktopKind::X11Root:

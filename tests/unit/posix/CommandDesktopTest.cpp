@@ -117,6 +117,8 @@ TEST(DesktopChooser, PicksTheBackEndOfTheSession) {
         {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"WAYLAND_DISPLAY", "wayland-0"}}, DesktopKind::Plasma},
         {{{"XDG_CURRENT_DESKTOP", "XFCE"}}, DesktopKind::Xfce},
         {{{"XDG_CURRENT_DESKTOP", "sway"}}, DesktopKind::Sway},
+        {{{"XDG_CURRENT_DESKTOP", "LXQt"}, {"DISPLAY", ":0"}}, DesktopKind::Lxqt},
+        {{{"DESKTOP_SESSION", "LXDE"}}, DesktopKind::Lxde},
         {{{"DESKTOP_SESSION", "xfce"}}, DesktopKind::Xfce},
         {{{"XDG_CURRENT_DESKTOP", "i3"}, {"DESKTOP_SESSION", "plasma"}}, DesktopKind::Plasma},
         {{{"SWAYSOCK", "/run/user/1/sway.sock"}, {"WAYLAND_DISPLAY", "wayland-1"}}, DesktopKind::Sway},

@@ -126,11 +126,12 @@ std::function<std::string(const fs::path&)> Literal(const std::string& text) {
 // A private X server for the rigs that need one.
 class XRig : public Rig {
 protected:
+    // pcmanfm-qt divides by the screen's size in millimetres: a size and a dpi it can use.
     std::string StartX(ScopedEnv& env) {
         if (!PrivateXvfb::Available()) {
             return "Xvfb is not installed";
         }
-        xvfb_ = std::make_unique<PrivateXvfb>("160x120x24");
+        xvfb_ = std::make_unique<PrivateXvfb>("320x240x24", std::vector<std::string>{"-dpi", "96"});
         if (xvfb_->name().empty()) {
             return "Xvfb did not start";
         }
@@ -309,6 +310,62 @@ private:
     fs::path desktops_ = dir_.path() / "desktops.json";
 };
 
+// LXDE and LXQt: the desktop program draws the picture in its own window.
+class PcmanfmRig : public XRig {
+public:
+    PcmanfmRig(std::string desktop, std::string program, std::string profile)
+        : desktop_(std::move(desktop)), program_(std::move(program)), profile_(std::move(profile)) {}
+
+    std::string Start(ScopedEnv& env) override {
+        if (!PrivateSessionBus::Available() || !Installed(program_)) {
+            return "dbus-daemon or " + program_ + " is not installed";
+        }
+        env.Set("XDG_CURRENT_DESKTOP", desktop_);
+        bus_ = std::make_unique<PrivateSessionBus>();
+        std::string why = bus_->address().empty() ? "no session bus" : StartX(env);
+        if (why.empty()) {
+            program_running_ =
+                std::make_unique<ChildProcess>(std::vector<std::string>{program_, "--desktop", "--profile", profile_});
+        }
+        return why;
+    }
+    void PutUserState(const fs::path& pictures) override {
+        const auto theirs = pictures / "theirs.bmp";
+        WriteWholeFile(theirs, BmpBytes(Blocks({{0x123456, 0xABCDEF}}, 10)));
+        // Handed over once the program is up to take it, drawn (the
+        // picture's two halves at the middle of the screen)
+        // and stored in its settings, as a user's wallpaper of long ago is.
+        const auto settings = fs::path(std::getenv("XDG_CONFIG_HOME")) / program_ / profile_;
+        const auto stored = [&] {
+            for (const char* name : {"settings.conf", "desktop-items-0.conf"}) {
+                if (ReadWholeFile(settings / name).find(theirs.native()) != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (int tries = 0; tries < 100 && (Pixel(155, 120) != 0x123456 || Pixel(165, 120) != 0xABCDEF || !stored());
+             ++tries) {
+            ProcessRunner::Run(
+                {program_, "--profile", profile_, "--set-wallpaper", theirs.native(), "--wallpaper-mode", "center"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+    std::string Observe() override { return RootPixels(); }
+    bool Asynchronous() const override { return true; }
+    std::uint32_t Pixel(int x, int y) {
+        int width = 0;
+        int height = 0;
+        const auto pixels = x_->RootPixels(&width, &height);
+        return pixels.empty() ? 0 : pixels[static_cast<size_t>(y * width + x)];
+    }
+
+private:
+    std::string desktop_, program_, profile_;
+    std::unique_ptr<PrivateSessionBus> bus_;
+    std::unique_ptr<ChildProcess> program_running_;
+};
+
 struct RigCase {
     const char* name;
     std::function<std::unique_ptr<Rig>()> make;
@@ -346,6 +403,7 @@ const RigCase kRigs[] = {
     {"X11Root", [] { return std::make_unique<X11RootRig>(); }},
     {"Sway", [] { return std::make_unique<SwayRig>(); }},
     {"Plasma", [] { return std::make_unique<PlasmaRig>(); }},
+    {"Lxde", [] { return std::make_unique<PcmanfmRig>("LXDE", "pcmanfm", "LXDE"); }},
 };
 
 class DesktopSnapshotTest : public ::testing::TestWithParam<RigCase> {
@@ -503,6 +561,36 @@ TEST(XfceFreshProfile, TheFirstChangeReachesTheScreen) {
         if (!shown) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+    }
+    EXPECT_TRUE(shown);
+}
+
+// pcmanfm-qt 1.2 keeps no mode given on its command line (its settings say
+// "none" and it centres), so only the hand-over itself is checked on LXQt.
+TEST(LxqtDesktop, ThePictureGoesToItsDesktopProgram) {
+    TempDir dir;
+    ScopedEnv env;
+    fs::create_directories(dir.path() / "run");
+    fs::permissions(dir.path() / "run", fs::perms::owner_all);
+    env.Set("HOME", dir.path().native());
+    env.Set("XDG_CONFIG_HOME", (dir.path() / ".config").native());
+    env.Set("XDG_STATE_HOME", (dir.path() / "state").native());
+    env.Set("XDG_RUNTIME_DIR", (dir.path() / "run").native());
+    env.Unset("DBUS_SESSION_BUS_ADDRESS");
+    PcmanfmRig rig("LXQt", "pcmanfm-qt", "lxqt");
+    const std::string why = rig.Start(env);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const auto red = dir.path() / "red.bmp";
+    WriteWholeFile(red, BmpBytes(Blocks({{0xFF0000}}, 16)));
+    auto desktop = CreateDesktop();
+    bool shown = false;
+    // The program takes pictures once it is up; a generous bound, never a pace.
+    for (int tries = 0; tries < 100 && !shown; ++tries) {
+        desktop->Apply(red, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        shown = rig.Pixel(160, 120) == 0xFF0000;
     }
     EXPECT_TRUE(shown);
 }
