@@ -54,6 +54,39 @@ std::string ConfigHome() {
     return std::string(home != nullptr ? home : "") + "/.config";
 }
 
+// A value as the settings file holds it (GLib's key files, Qt's ini files):
+// quotes around it go, and escapes such as "\n" for a line break in a file
+// name mean their character.
+std::string SettingValue(std::string_view raw) {
+    if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
+        raw = raw.substr(1, raw.size() - 2);
+    }
+    std::string value;
+    for (size_t k = 0; k < raw.size(); ++k) {
+        if (raw[k] != '\\' || k + 1 == raw.size()) {
+            value += raw[k];
+            continue;
+        }
+        switch (raw[++k]) {
+        case 'n':
+            value += '\n';
+            break;
+        case 't':
+            value += '\t';
+            break;
+        case 'r':
+            value += '\r';
+            break;
+        case 's':
+            value += ' ';
+            break;
+        default:
+            value += raw[k];
+        }
+    }
+    return value;
+}
+
 } // namespace
 
 PcmanfmDesktop::PcmanfmDesktop(Flavor flavor, X11RootDesktop root)
@@ -117,13 +150,19 @@ std::pair<std::string, std::string> PcmanfmDesktop::Settings(const std::string& 
         }
         const std::string_view line = std::string_view(text).substr(start, end - start);
         if (line.starts_with(wallpaperKey)) {
-            found.first = line.substr(wallpaperKey.size());
+            found.first = SettingValue(line.substr(wallpaperKey.size()));
         } else if (line.starts_with(modeKey)) {
-            found.second = line.substr(modeKey.size());
+            found.second = SettingValue(line.substr(modeKey.size()));
         }
         start = end + 1;
     }
     return found;
+}
+
+bool PcmanfmDesktop::HoldsAsWritten(const std::string& profile, const std::string& picture) const {
+    // pcmanfm 1.3 writes a line break in a file name into its settings as it is.
+    const std::string key = flavor_ == Flavor::Qt ? "Wallpaper=" : "wallpaper=";
+    return ReadAll(SettingsFile(profile)).find(key + picture + "\n") != std::string::npos;
 }
 
 bool PcmanfmDesktop::Hand(const std::string& profile, const std::string& picture, const std::string& mode) {
@@ -161,7 +200,7 @@ SetOutcome PcmanfmDesktop::Apply(const std::filesystem::path& image, int positio
     // Taken once the program has stored it: until then a look at its state
     // (the mark of what is on show) would still find the picture before.
     for (int tries = 0; tries < 100; ++tries) {
-        if (Settings(*profile).first == absolute.native()) {
+        if (Settings(*profile).first == absolute.native() || HoldsAsWritten(*profile, absolute.native())) {
             return SetOutcome::Set;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

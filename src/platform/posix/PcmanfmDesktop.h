@@ -35,6 +35,8 @@ private:
     std::filesystem::path SettingsFile(const std::string& profile) const;
     // The picture and mode in the profile's settings file ("" when not set).
     std::pair<std::string, std::string> Settings(const std::string& profile) const;
+    // Whether the settings file holds the picture as it is, unescaped.
+    bool HoldsAsWritten(const std::string& profile, const std::string& picture) const;
     bool Hand(const std::string& profile, const std::string& picture, const std::string& mode);
 
     Flavor flavor_;

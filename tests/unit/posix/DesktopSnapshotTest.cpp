@@ -51,6 +51,9 @@ public:
     virtual std::string Observe() = 0;
     // A desktop that draws after the change has been accepted.
     virtual bool Asynchronous() const { return false; }
+    // Whether the desktop can read a link in our private folder (sway run
+    // as another user than the test cannot).
+    virtual bool ReadsPrivateFolder() const { return true; }
 
     // What is observed once it is the expected state, or once it is no
     // longer the old one; for a desktop that draws later, after a generous
@@ -264,6 +267,7 @@ public:
     }
     std::string Observe() override { return Output({"grim", "-t", "ppm", "-"}); }
     bool Asynchronous() const override { return true; }
+    bool ReadsPrivateFolder() const override { return ::geteuid() != 0; }
 
 private:
     TempDir dir_;
@@ -478,7 +482,16 @@ TEST_P(DesktopSnapshotTest, StartNextStopWithYesPutsEveryValueBack) {
     const std::string first = rig_->ObserveChangeFrom(before);
     EXPECT_NE(first, before);
     ASSERT_TRUE(applier->ApplyWallpaper(PathToText(b_), 4));
-    EXPECT_NE(rig_->ObserveChangeFrom(first), first);
+    const std::string second = rig_->ObserveChangeFrom(first);
+    EXPECT_NE(second, first);
+    if (rig_->ReadsPrivateFolder()) {
+        // A name with a line break is a picture like any other.
+        const auto broken = pictures_ / "new\nline.bmp";
+        WriteWholeFile(broken, BmpBytes(Blocks({{0x0000FF}}, 8)));
+        ASSERT_TRUE(applier->ApplyWallpaper(PathToText(broken), 2));
+        EXPECT_NE(rig_->ObserveChangeFrom(second), second);
+        fs::remove(broken);
+    }
 
     ui_.QueueAnswer(answer::Yes);
     applier->RestoreOldWallpaper(record, true, nullptr);
