@@ -4,6 +4,7 @@
 #include "platform/posix/FieldList.h"
 #include "platform/posix/ProcessRunner.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -29,10 +30,11 @@ std::string ReadAll(const std::filesystem::path& file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The arguments of a process, from /proc.
-std::vector<std::string> Arguments(const std::filesystem::path& process) {
+// A list of strings each ended by a NUL, as /proc gives a process's
+// arguments and environment.
+std::vector<std::string> Values(const std::filesystem::path& file) {
     std::vector<std::string> arguments;
-    const std::string text = ReadAll(process / "cmdline");
+    const std::string text = ReadAll(file);
     size_t start = 0;
     while (start < text.size()) {
         const auto end = text.find('\0', start);
@@ -98,6 +100,10 @@ std::string PcmanfmDesktop::ModeOf(int position) const {
 }
 
 std::optional<std::string> PcmanfmDesktop::RunningProfile() const {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0') {
+        return std::nullopt;
+    }
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         struct stat info {};
@@ -111,7 +117,14 @@ std::optional<std::string> PcmanfmDesktop::RunningProfile() const {
         if (name != program_) {
             continue;
         }
-        const auto arguments = Arguments(entry.path());
+        // Ours only when it draws on our display: the same user may have
+        // another session elsewhere, whose program would not take our picture
+        // and whose command line would wait for a desktop of its own.
+        const auto environment = Values(entry.path() / "environ");
+        if (std::find(environment.begin(), environment.end(), std::string("DISPLAY=") + display) == environment.end()) {
+            continue;
+        }
+        const auto arguments = Values(entry.path() / "cmdline");
         bool desktop = false;
         std::string profile = "default";
         for (size_t k = 1; k < arguments.size(); ++k) {

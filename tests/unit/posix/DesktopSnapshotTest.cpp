@@ -330,6 +330,12 @@ public:
         if (why.empty()) {
             program_running_ =
                 std::make_unique<ChildProcess>(std::vector<std::string>{program_, "--desktop", "--profile", profile_});
+            // A command line sent before the desktop instance listens would
+            // make itself the instance and never end; pcmanfm listens on a
+            // socket in the runtime folder.
+            for (int tries = 0; program_ == "pcmanfm" && tries < 100 && !Listening(); ++tries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
         }
         return why;
     }
@@ -357,6 +363,15 @@ public:
     }
     std::string Observe() override { return RootPixels(); }
     bool Asynchronous() const override { return true; }
+    static bool Listening() {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(std::getenv("XDG_RUNTIME_DIR"), error)) {
+            if (entry.path().filename().native().starts_with("pcmanfm-socket--")) {
+                return true;
+            }
+        }
+        return false;
+    }
     std::uint32_t Pixel(int x, int y) {
         int width = 0;
         int height = 0;
