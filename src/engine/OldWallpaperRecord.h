@@ -17,6 +17,9 @@ struct OldWallpaperRecord {
     // copy's name).
     WString SavedCopyPath;
     std::uint32_t OldWallpaperStyle = 0;
+    // The desktop keeps the whole state itself (Linux); the fields above are
+    // then unused.
+    bool KeptByDesktop = false;
 };
 
 } // namespace zarvo

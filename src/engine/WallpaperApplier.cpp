@@ -20,6 +20,9 @@ constexpr WStringView kFileNotFound = u"Fatal error file not found!";
 constexpr WStringView kRefused = u"You don't have required privilege to change your wallpaper.";
 constexpr WStringView kRestoreQuestion = u"Do you want to restore your old wallpaper's settings.";
 constexpr WStringView kCopyBaseName = u"ZDesktopTempPic";
+constexpr WStringView kUnreadable = u"This picture cannot be read: it is not a BMP or JPEG image that can be decoded!";
+constexpr WStringView kNoDesktop =
+    u"The wallpaper cannot be changed here: this desktop offers no way to set it that Zarvo Desktop knows!";
 
 // A name beside target that nobody else is about to use.
 WString TemporaryNameBeside(WStringView target, unsigned attempt) {
@@ -50,19 +53,31 @@ bool WallpaperApplier::ApplyWallpaper(WStringView path, WallpaperPosition positi
         boxes.ShowMessage(nullptr, kFileNotFound, kCaption, mb::IconError);
         return false;
     }
-    bool taken;
+    SetOutcome outcome;
     {
         // Two threads may change the wallpaper at the same moment; the desktop
         // sees one change after the other. The message box below is shown
         // outside the lock so that it blocks only its own thread.
         std::lock_guard lock(applyMutex_);
-        taken = desktop_.SetWallpaper(file, position);
+        outcome = desktop_.Apply(file, position);
     }
-    if (!taken) {
+    switch (outcome) {
+    case SetOutcome::Set:
+        return true;
+    case SetOutcome::Unreadable:
+        boxes.ShowMessage(nullptr, kUnreadable, kCaption, mb::IconError);
+        break;
+    case SetOutcome::NoDesktop:
+        // Said once: every later change would fail for the same reason.
+        if (!noDesktopTold_.exchange(true)) {
+            boxes.ShowMessage(nullptr, kNoDesktop, kCaption, mb::IconError);
+        }
+        break;
+    case SetOutcome::Refused:
         boxes.ShowMessage(nullptr, kRefused, kCaption, mb::IconError);
-        return false;
+        break;
     }
-    return true;
+    return false;
 }
 
 void WallpaperApplier::GetCurrentWallpaper(WString* path, std::uint32_t* style) {
@@ -78,6 +93,13 @@ void WallpaperApplier::GetCurrentWallpaper(WString* path, std::uint32_t* style) 
 
 void WallpaperApplier::SaveOldWallpaper(OldWallpaperRecord& record) {
     record.UserIsAdmin = system_.IsAdministrator();
+    {
+        std::lock_guard lock(applyMutex_);
+        record.KeptByDesktop = desktop_.RecordState(!record.UserIsAdmin);
+    }
+    if (record.KeptByDesktop) {
+        return;
+    }
     GetCurrentWallpaper(&record.OldWallpaperPath, &record.OldWallpaperStyle);
     record.SavedCopyPath = record.OldWallpaperPath;
     if (record.UserIsAdmin || record.OldWallpaperPath.empty()) {
@@ -108,6 +130,19 @@ void WallpaperApplier::RestoreOldWallpaper(OldWallpaperRecord& record, bool ask,
         return;
     }
     record.WallpaperRestored = true;
+    if (record.KeptByDesktop) {
+        RestoreOutcome outcome;
+        {
+            std::lock_guard lock(applyMutex_);
+            outcome = desktop_.RestoreState();
+        }
+        if (outcome == RestoreOutcome::NothingRecorded) {
+            ui_.ShowMessage(nullptr, kFileNotFound, kCaption, mb::IconError);
+        } else if (outcome == RestoreOutcome::Refused) {
+            ui_.ShowMessage(nullptr, kRefused, kCaption, mb::IconError);
+        }
+        return;
+    }
     if (record.UserIsAdmin || !HasSeparateCopy(record)) {
         ApplyWallpaper(record.OldWallpaperPath, static_cast<WallpaperPosition>(record.OldWallpaperStyle));
         return;
@@ -124,6 +159,11 @@ void WallpaperApplier::RestoreOldWallpaper(OldWallpaperRecord& record, bool ask,
 }
 
 void WallpaperApplier::DeleteSavedCopy(const OldWallpaperRecord& record) {
+    if (record.KeptByDesktop) {
+        std::lock_guard lock(applyMutex_);
+        desktop_.ReleaseState();
+        return;
+    }
     if (record.UserIsAdmin || !HasSeparateCopy(record)) {
         return;
     }

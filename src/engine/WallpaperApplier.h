@@ -4,6 +4,7 @@
 #include "engine/OldWallpaperRecord.h"
 #include "engine/WallpaperPosition.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -31,8 +32,9 @@ public:
     // desktop cannot tell.
     void GetCurrentWallpaper(WString* path, std::uint32_t* style);
 
-    // Records the wallpaper in place and, for a user who is not an
-    // administrator, keeps a hidden copy of its file beside it.
+    // Records the wallpaper in place: the whole state where the desktop keeps
+    // it itself; otherwise its path and style and, for a user who is not an
+    // administrator, a hidden copy of its file beside it.
     void SaveOldWallpaper(OldWallpaperRecord& record);
     // Puts the recorded wallpaper back; with ask, only when the user says Yes
     // to a question owned by owner.
@@ -51,6 +53,7 @@ private:
     SystemInfo& system_;
     FileOps& files_;
     std::mutex applyMutex_;
+    std::atomic<bool> noDesktopTold_{false};
 };
 
 } // namespace zarvo

@@ -8,6 +8,20 @@
 
 namespace zarvo {
 
+// How a change of the wallpaper went, with the cause when it did not.
+enum class SetOutcome {
+    Set,
+    Refused,    // the desktop would not take it (a policy, a setting it cannot write)
+    Unreadable, // the picture cannot be decoded
+    NoDesktop,  // no way to set the wallpaper is known here at all
+};
+
+enum class RestoreOutcome {
+    Restored,
+    NothingRecorded, // no state was recorded at start
+    Refused,
+};
+
 // The desktop's wallpaper. Positions are 0 center, 1 tile, 2 stretch, 3 fit,
 // 4 fill; a back end that takes the same numbers gets any other value as it is,
 // the others show it centred.
@@ -18,9 +32,24 @@ public:
     // False when the desktop did not take the image (no desktop, a policy, a
     // file it cannot use).
     virtual bool SetWallpaper(const std::filesystem::path& image, int position) = 0;
+    // The same, telling why not.
+    virtual SetOutcome Apply(const std::filesystem::path& image, int position) {
+        return SetWallpaper(image, position) ? SetOutcome::Set : SetOutcome::Refused;
+    }
     // The wallpaper file and its position as the desktop reports them. False
     // when they cannot be read; *style is then left as it was.
     virtual bool GetWallpaper(WString* path, std::uint32_t* style) = 0;
+
+    // Desktops whose wallpaper is more than a path and a style keep the whole
+    // state they will change themselves, durably, so that it survives the
+    // process. False when this desktop does not: the caller then keeps the
+    // path and style. keepCopy also keeps a private copy of the picture file.
+    virtual bool RecordState(bool /*keepCopy*/) { return false; }
+    // Puts the recorded state back exactly, changing nothing else.
+    virtual RestoreOutcome RestoreState() { return RestoreOutcome::NothingRecorded; }
+    // At exit: lets go of the recorded state unless the desktop still shows
+    // this program's picture (then the next start still needs it).
+    virtual void ReleaseState() {}
 };
 
 // Implemented once per OS folder; on Linux it picks the back end of the desktop in use.

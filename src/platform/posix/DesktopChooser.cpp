@@ -35,6 +35,12 @@ DesktopKind KindOfName(std::string_view rawName) {
     if (name == "xfce" || name == "xfce4" || name == "xubuntu") {
         return DesktopKind::Xfce;
     }
+    if (name == "lxqt") {
+        return DesktopKind::Lxqt;
+    }
+    if (name == "lxde") {
+        return DesktopKind::Lxde;
+    }
     if (name == "sway") {
         return DesktopKind::Sway;
     }

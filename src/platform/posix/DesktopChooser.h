@@ -5,7 +5,7 @@
 namespace zarvo {
 
 // Which wallpaper back end serves the session we run in.
-enum class DesktopKind { None, Gnome, Cinnamon, Mate, Plasma, Xfce, Sway, X11Root };
+enum class DesktopKind { None, Gnome, Cinnamon, Mate, Plasma, Xfce, Lxqt, Lxde, Sway, X11Root };
 
 class DesktopChooser {
 public:

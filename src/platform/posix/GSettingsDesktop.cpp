@@ -1,6 +1,7 @@
 #include "platform/posix/GSettingsDesktop.h"
 
 #include "common/PathText.h"
+#include "platform/posix/FieldList.h"
 #include "platform/posix/FileUri.h"
 #include "platform/posix/GVariantText.h"
 #include "platform/posix/ProcessRunner.h"
@@ -13,16 +14,21 @@ namespace {
 
 constexpr std::array<const char*, 5> kOptionNames = {"centered", "wallpaper", "stretched", "scaled", "zoom"};
 
-bool Set(const std::string& schema, const std::string& key, const std::string& text) {
-    return ProcessRunner::Run({"gsettings", "set", schema, key, GVariantText::Quote(text)}).Succeeded();
-}
-
-std::optional<std::string> Get(const std::string& schema, const std::string& key) {
-    const auto result = ProcessRunner::Run({"gsettings", "get", schema, key});
+// The value as gsettings prints it: GVariant text that "gsettings set" takes back.
+std::optional<std::string> GetPrinted(const std::string& schema, const std::string& key) {
+    auto result = ProcessRunner::Run({"gsettings", "get", schema, key});
     if (!result.Succeeded()) {
         return std::nullopt;
     }
-    return GVariantText::Unquote(result.output);
+    if (!result.output.empty() && result.output.back() == '\n') {
+        result.output.pop_back();
+    }
+    return result.output;
+}
+
+std::optional<std::string> Get(const std::string& schema, const std::string& key) {
+    const auto printed = GetPrinted(schema, key);
+    return printed ? GVariantText::Unquote(*printed) : std::nullopt;
 }
 
 } // namespace
@@ -54,27 +60,64 @@ int GSettingsDesktop::PositionOf(std::string_view optionName) {
     return 0;
 }
 
-bool GSettingsDesktop::SetWallpaper(const std::filesystem::path& image, int position) {
+std::vector<std::string> GSettingsDesktop::Keys() const {
+    switch (flavor_) {
+    case Flavor::Gnome:
+        // GNOME 42 and later show picture-uri-dark in dark mode; older schemas lack it.
+        return {"picture-uri", "picture-uri-dark", "picture-options"};
+    case Flavor::Cinnamon:
+        return {"picture-uri", "picture-options"};
+    case Flavor::Mate:
+        break;
+    }
+    return {"picture-filename", "picture-options"};
+}
+
+SetOutcome GSettingsDesktop::Apply(const std::filesystem::path& image, int position) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(image, error);
     if (error) {
+        return SetOutcome::Refused;
+    }
+    const std::string picture = flavor_ == Flavor::Mate ? absolute.native() : FileUri::FromPath(absolute.native());
+    for (const auto& key : Keys()) {
+        const bool options = key == "picture-options";
+        const auto result = ProcessRunner::Run(
+            {"gsettings", "set", schema_, key, GVariantText::Quote(options ? OptionName(position) : picture)});
+        if (!result.started) {
+            return SetOutcome::NoDesktop;
+        }
+        if (!result.Succeeded() && key != "picture-uri-dark") {
+            return SetOutcome::Refused;
+        }
+    }
+    return SetOutcome::Set;
+}
+
+std::optional<std::string> GSettingsDesktop::Capture(const std::filesystem::path&) {
+    std::vector<std::string> fields;
+    for (const auto& key : Keys()) {
+        const auto value = GetPrinted(schema_, key);
+        if (value) {
+            fields.push_back(key);
+            fields.push_back(*value);
+        } else if (key != "picture-uri-dark") {
+            return std::nullopt;
+        }
+    }
+    return FieldList::Join(fields);
+}
+
+bool GSettingsDesktop::Put(std::string_view state) {
+    const auto fields = FieldList::Split(state);
+    if (!fields || fields->size() % 2 != 0) {
         return false;
     }
-    if (flavor_ == Flavor::Mate) {
-        if (!Set(schema_, "picture-filename", absolute.native())) {
-            return false;
-        }
-    } else {
-        const std::string uri = FileUri::FromPath(absolute.native());
-        if (!Set(schema_, "picture-uri", uri)) {
-            return false;
-        }
-        if (flavor_ == Flavor::Gnome) {
-            // GNOME 42 and later show this one in dark mode; older schemas lack it.
-            Set(schema_, "picture-uri-dark", uri);
-        }
+    bool all = true;
+    for (size_t k = 0; k < fields->size(); k += 2) {
+        all = ProcessRunner::Run({"gsettings", "set", schema_, (*fields)[k], (*fields)[k + 1]}).Succeeded() && all;
     }
-    return Set(schema_, "picture-options", OptionName(position));
+    return all;
 }
 
 bool GSettingsDesktop::GetWallpaper(WString* path, std::uint32_t* style) {

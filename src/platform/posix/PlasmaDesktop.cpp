@@ -19,6 +19,39 @@ constexpr char kGetScript[] = "var d = desktops()[0];"
                               "d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];"
                               "print(d.readConfig(\"FillMode\") + \"\\n\" + d.readConfig(\"Image\"));";
 
+constexpr char kCaptureScript[] = "var saved = [];"
+                                  "var all = desktops();"
+                                  "for (var i = 0; i < all.length; i++) {"
+                                  " var d = all[i];"
+                                  " var entry = {id: d.id, plugin: d.wallpaperPlugin, groups: {}};"
+                                  " var plugins = [d.wallpaperPlugin];"
+                                  " if (d.wallpaperPlugin != \"org.kde.image\") plugins.push(\"org.kde.image\");"
+                                  " for (var p = 0; p < plugins.length; p++) {"
+                                  "  d.currentConfigGroup = [\"Wallpaper\", plugins[p], \"General\"];"
+                                  "  var config = {};"
+                                  "  var keys = d.configKeys;"
+                                  "  for (var k = 0; k < keys.length; k++) config[keys[k]] = d.readConfig(keys[k]);"
+                                  "  entry.groups[plugins[p]] = config;"
+                                  " }"
+                                  " saved.push(entry);"
+                                  "}"
+                                  "print(JSON.stringify(saved));";
+
+// The captured JSON is handed back as a string literal and parsed by the shell.
+constexpr char kPutScript[] = "var all = desktops();"
+                              "for (var i = 0; i < all.length; i++) {"
+                              " var d = all[i];"
+                              " for (var s = 0; s < saved.length; s++) {"
+                              "  if (saved[s].id != d.id) continue;"
+                              "  d.wallpaperPlugin = saved[s].plugin;"
+                              "  for (var plugin in saved[s].groups) {"
+                              "   d.currentConfigGroup = [\"Wallpaper\", plugin, \"General\"];"
+                              "   var config = saved[s].groups[plugin];"
+                              "   for (var key in config) d.writeConfig(key, config[key]);"
+                              "  }"
+                              " }"
+                              "}";
+
 // plasmashell answers through whichever D-Bus client the system has.
 ProcessRunner::Result Evaluate(const std::string& script) {
     auto result = ProcessRunner::Run({"dbus-send", "--session", "--dest=org.kde.plasmashell", "--type=method_call",
@@ -75,13 +108,14 @@ std::string PlasmaDesktop::SetScript(const std::string& imageUri, int fillMode) 
            "}";
 }
 
-bool PlasmaDesktop::SetWallpaper(const std::filesystem::path& image, int position) {
+SetOutcome PlasmaDesktop::Apply(const std::filesystem::path& image, int position) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(image, error);
     if (error) {
-        return false;
+        return SetOutcome::Refused;
     }
-    return Evaluate(SetScript(FileUri::FromPath(absolute.native()), FillModeOf(position))).Succeeded();
+    const auto result = Evaluate(SetScript(FileUri::FromPath(absolute.native()), FillModeOf(position)));
+    return result.Succeeded() ? SetOutcome::Set : result.started ? SetOutcome::Refused : SetOutcome::NoDesktop;
 }
 
 bool PlasmaDesktop::GetWallpaper(WString* path, std::uint32_t* style) {
@@ -110,6 +144,22 @@ bool PlasmaDesktop::GetWallpaper(WString* path, std::uint32_t* style) {
     *style = static_cast<std::uint32_t>(PositionOf(mode.empty() || *stop != '\0' ? 2 : static_cast<int>(fillMode)));
     *path = PathToText(std::filesystem::path(file));
     return true;
+}
+
+std::optional<std::string> PlasmaDesktop::Capture(const std::filesystem::path&) {
+    const auto result = Evaluate(kCaptureScript);
+    if (!result.Succeeded()) {
+        return std::nullopt;
+    }
+    const std::string_view json = Trim(result.output);
+    if (json.empty() || json.front() != '[') {
+        return std::nullopt;
+    }
+    return std::string(json);
+}
+
+bool PlasmaDesktop::Put(std::string_view state) {
+    return Evaluate("var saved = JSON.parse(" + JsString::Quote(state) + ");" + kPutScript).Succeeded();
 }
 
 } // namespace zarvo

@@ -1,7 +1,10 @@
 #include "platform/Desktop.h"
 #include "platform/posix/DesktopChooser.h"
 #include "platform/posix/GSettingsDesktop.h"
+#include "platform/posix/PcmanfmDesktop.h"
 #include "platform/posix/PlasmaDesktop.h"
+#include "platform/posix/SnapshotDesktop.h"
+#include "platform/posix/StateFolder.h"
 #include "platform/posix/SwayDesktop.h"
 #include "platform/posix/X11RootDesktop.h"
 #include "platform/posix/XfceDesktop.h"
@@ -12,19 +15,17 @@ namespace zarvo {
 
 namespace {
 
-// No desktop we can reach: every change is refused.
+// No desktop we can reach: every change is refused, for that reason.
 class NoDesktop : public Desktop {
 public:
     bool SetWallpaper(const std::filesystem::path&, int) override { return false; }
+    SetOutcome Apply(const std::filesystem::path&, int) override { return SetOutcome::NoDesktop; }
     bool GetWallpaper(WString*, std::uint32_t*) override { return false; }
 };
 
-} // namespace
-
-std::unique_ptr<Desktop> CreateDesktop() {
-    const auto directory = WallpaperStateFile::DefaultDirectory();
-    WallpaperStateFile state(directory.empty() ? std::filesystem::path() : directory / "wallpaper-state");
-    switch (DesktopChooser::Choose([](const char* name) { return std::getenv(name); })) {
+std::unique_ptr<SnapshotBackEnd> CreateBackEnd(DesktopKind kind, const std::filesystem::path& stateFolder) {
+    WallpaperStateFile state(stateFolder.empty() ? std::filesystem::path() : stateFolder / "wallpaper-state");
+    switch (kind) {
     case DesktopKind::Gnome:
         return std::make_unique<GSettingsDesktop>(GSettingsDesktop::Flavor::Gnome);
     case DesktopKind::Cinnamon:
@@ -34,15 +35,32 @@ std::unique_ptr<Desktop> CreateDesktop() {
     case DesktopKind::Plasma:
         return std::make_unique<PlasmaDesktop>();
     case DesktopKind::Xfce:
-        return std::make_unique<XfceDesktop>();
+        return std::make_unique<XfceDesktop>(std::string());
+    case DesktopKind::Lxqt:
+        return std::make_unique<PcmanfmDesktop>(PcmanfmDesktop::Flavor::Qt,
+                                                X11RootDesktop(std::string(), std::move(state)));
+    case DesktopKind::Lxde:
+        return std::make_unique<PcmanfmDesktop>(PcmanfmDesktop::Flavor::Gtk,
+                                                X11RootDesktop(std::string(), std::move(state)));
     case DesktopKind::Sway:
-        return std::make_unique<SwayDesktop>(std::move(state), directory);
+        return std::make_unique<SwayDesktop>(std::move(state), stateFolder);
     case DesktopKind::X11Root:
         return std::make_unique<X11RootDesktop>(std::string(), std::move(state));
     case DesktopKind::None:
         break;
     }
-    return std::make_unique<NoDesktop>();
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<Desktop> CreateDesktop() {
+    const auto folder = StateFolder::Default();
+    auto backEnd = CreateBackEnd(DesktopChooser::Choose([](const char* name) { return std::getenv(name); }), folder);
+    if (!backEnd) {
+        return std::make_unique<NoDesktop>();
+    }
+    return std::make_unique<SnapshotDesktop>(std::move(backEnd), folder);
 }
 
 } // namespace zarvo

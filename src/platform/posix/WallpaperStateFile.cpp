@@ -16,18 +16,6 @@ constexpr char kHeader[] = "zarvo-wallpaper 1\n";
 
 } // namespace
 
-std::filesystem::path WallpaperStateFile::DefaultDirectory() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') {
-        return std::filesystem::path(config) / "zarvo-desktop";
-    }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
-        return std::filesystem::path(home) / ".config" / "zarvo-desktop";
-    }
-    return {};
-}
-
 bool WallpaperStateFile::Save(const std::filesystem::path& image, int position) const {
     if (file_.empty()) {
         return false;

@@ -13,10 +13,6 @@ class WallpaperStateFile {
 public:
     explicit WallpaperStateFile(std::filesystem::path file) : file_(std::move(file)) {}
 
-    // $XDG_CONFIG_HOME/zarvo-desktop (or ~/.config/zarvo-desktop); empty when
-    // neither variable is set.
-    static std::filesystem::path DefaultDirectory();
-
     bool Save(const std::filesystem::path& image, int position) const;
     bool Load(WString* image, std::uint32_t* position) const;
 

@@ -6,7 +6,6 @@
 #include "platform/posix/JsString.h"
 #include "platform/posix/PlasmaDesktop.h"
 #include "platform/posix/SwayDesktop.h"
-#include "platform/posix/XfceDesktop.h"
 #include "unit/posix/DesktopTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -65,40 +64,18 @@ TEST_F(CommandDesktopTest, PlasmaScriptCarriesThePathAsAStringLiteral) {
     EXPECT_FALSE(PlasmaDesktop().SetWallpaper(picture_, 0));
 }
 
-TEST_F(CommandDesktopTest, XfceSetsEveryMonitorAndWorkspace) {
-    StandInPrograms tools(dir_.path() / "tools", {"xfconf-query"});
-    const std::string a = "/backdrop/screen0/monitorHDMI-1/workspace0";
-    const std::string b = "/backdrop/screen0/monitorDP-2/workspace1";
-    tools.Reply("xfconf-query", "-l", a + "/color-style\n" + a + "/last-image\n" + b + "/last-image\n");
-    ASSERT_TRUE(XfceDesktop().SetWallpaper(picture_, 1));
-    const std::string file = picture_.native();
-    EXPECT_EQ(tools.Calls(),
-              (Calls{{"xfconf-query", "-c", "xfce4-desktop", "-l"},
-                     {"xfconf-query", "-c", "xfce4-desktop", "-p", a + "/last-image", "-n", "-t", "string", "-s", file},
-                     {"xfconf-query", "-c", "xfce4-desktop", "-p", a + "/image-style", "-n", "-t", "int", "-s", "2"},
-                     {"xfconf-query", "-c", "xfce4-desktop", "-p", b + "/last-image", "-n", "-t", "string", "-s", file},
-                     {"xfconf-query", "-c", "xfce4-desktop", "-p", b + "/image-style", "-n", "-t", "int", "-s", "2"}}));
-
-    tools.Reply("xfconf-query", a + "/last-image", file + "\n");
-    tools.Reply("xfconf-query", a + "/image-style", "5\n");
-    WString path;
-    std::uint32_t style = 0;
-    ASSERT_TRUE(XfceDesktop().GetWallpaper(&path, &style));
-    EXPECT_EQ(path, PathToText(picture_));
-    EXPECT_EQ(style, 4u);
-}
-
-TEST_F(CommandDesktopTest, SwayGetsAPlainPathThroughALink) {
+TEST_F(CommandDesktopTest, SwayQuotesPathsAndTakesALinkForTheRest) {
     StandInPrograms tools(dir_.path() / "tools", {"swaymsg"});
-    const auto links = dir_.path() / "state";
+    // A home with a space, as "/home/Jo Smith" has.
+    const auto links = dir_.path() / "Jo Smith" / "state";
     SwayDesktop sway(WallpaperStateFile(links / "wallpaper-state"), links);
-    const auto plain = dir_.path() / "plain.jpg";
-    WriteWholeFile(plain, "y");
-    ASSERT_TRUE(sway.SetWallpaper(plain, 2));
+    const auto spaced = dir_.path() / "a b #1 ~x.jpg";
+    WriteWholeFile(spaced, "y");
+    ASSERT_TRUE(sway.SetWallpaper(spaced, 2));
     ASSERT_TRUE(sway.SetWallpaper(picture_, 4));
     const auto link = links / "sway-wallpaper.jpg";
-    EXPECT_EQ(tools.Calls(), (Calls{{"swaymsg", "output", "*", "bg", "\"" + plain.native() + "\"", "stretch"},
-                                    {"swaymsg", "output", "*", "bg", "\"" + link.native() + "\"", "fill"}}));
+    EXPECT_EQ(tools.Calls(), (Calls{{"swaymsg", "output", "*", "bg", "\"'" + spaced.native() + "'\"", "stretch"},
+                                    {"swaymsg", "output", "*", "bg", "\"'" + link.native() + "'\"", "fill"}}));
     EXPECT_EQ(std::filesystem::read_symlink(link), picture_);
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "x"));
     WString path;
@@ -106,6 +83,25 @@ TEST_F(CommandDesktopTest, SwayGetsAPlainPathThroughALink) {
     ASSERT_TRUE(sway.GetWallpaper(&path, &style));
     EXPECT_EQ(path, PathToText(picture_));
     EXPECT_EQ(style, 4u);
+}
+
+TEST(SwayConfiguration, BackgroundsAreFoundAsWritten) {
+    const std::string config = "# output * bg /commented.png fill\n"
+                               "set $wall /usr/share/w.png\n"
+                               "output * bg $wall fill\n"
+                               "output \"HDMI-A-1\" resolution 1920x1080 background '/a b/c.jpg' center #000000\n"
+                               "output DP-2 {\n"
+                               "    mode 800x600\n"
+                               "    bg #336699 solid_color\n"
+                               "}\n"
+                               "bindsym $mod+Return exec foot\n";
+    EXPECT_EQ(SwayDesktop::Backgrounds(config),
+              (std::vector<std::pair<std::string, std::string>>{{"*", "$wall fill"},
+                                                                {"\"HDMI-A-1\"", "'/a b/c.jpg' center #000000"},
+                                                                {"DP-2", "#336699 solid_color"}}));
+    for (const char* unwritable : {"/a'b.jpg", "/a\"b.jpg", "/a\\b.jpg", "/$HOME.jpg", "/a\nb.jpg", "relative.jpg"}) {
+        EXPECT_FALSE(SwayDesktop::CommandArgument(unwritable)) << unwritable;
+    }
 }
 
 TEST(DesktopChooser, PicksTheBackEndOfTheSession) {
@@ -121,6 +117,8 @@ TEST(DesktopChooser, PicksTheBackEndOfTheSession) {
         {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"WAYLAND_DISPLAY", "wayland-0"}}, DesktopKind::Plasma},
         {{{"XDG_CURRENT_DESKTOP", "XFCE"}}, DesktopKind::Xfce},
         {{{"XDG_CURRENT_DESKTOP", "sway"}}, DesktopKind::Sway},
+        {{{"XDG_CURRENT_DESKTOP", "LXQt"}, {"DISPLAY", ":0"}}, DesktopKind::Lxqt},
+        {{{"DESKTOP_SESSION", "LXDE"}}, DesktopKind::Lxde},
         {{{"DESKTOP_SESSION", "xfce"}}, DesktopKind::Xfce},
         {{{"XDG_CURRENT_DESKTOP", "i3"}, {"DESKTOP_SESSION", "plasma"}}, DesktopKind::Plasma},
         {{{"SWAYSOCK", "/run/user/1/sway.sock"}, {"WAYLAND_DISPLAY", "wayland-1"}}, DesktopKind::Sway},

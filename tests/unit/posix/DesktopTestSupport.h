@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/FileBytes.h"
+#include "platform/SystemInfo.h"
 
 #include <jpeglib.h>
 
@@ -67,6 +68,16 @@ private:
         }
     }
     std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// This machine runs the tests as one user; the answer is the test's to choose.
+class FixedSystemInfo : public SystemInfo {
+public:
+    bool admin = false;
+    std::filesystem::path ModulePath() override { return {}; }
+    bool IsAdministrator() override { return admin; }
+    int OsMajorVersion() override { return 10; }
+    WString DefaultBackgroundDirectory() override { return {}; }
 };
 
 using test::ReadWholeFile;

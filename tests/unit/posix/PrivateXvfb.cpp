@@ -11,7 +11,7 @@ bool PrivateXvfb::Available() {
     return std::system("command -v Xvfb >/dev/null 2>&1") == 0;
 }
 
-PrivateXvfb::PrivateXvfb(const std::string& screen) {
+PrivateXvfb::PrivateXvfb(const std::string& screen, const std::vector<std::string>& extra) {
     int ends[2];
     if (!Available() || ::pipe(ends) != 0) {
         return;
@@ -20,8 +20,14 @@ PrivateXvfb::PrivateXvfb(const std::string& screen) {
     pid_ = ::fork();
     if (pid_ == 0) {
         ::close(ends[0]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
+        std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        std::vector<char*> args;
+        for (auto& arg : argv) {
+            args.push_back(arg.data());
+        }
+        args.push_back(nullptr);
+        ::execvp("Xvfb", args.data());
         ::_exit(127);
     }
     ::close(ends[1]);

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace zarvo::desktoptest {
 
@@ -9,7 +10,8 @@ namespace zarvo::desktoptest {
 // it once it accepts connections; name() is empty when it could not start.
 class PrivateXvfb {
 public:
-    explicit PrivateXvfb(const std::string& screen);
+    // extra: more arguments for Xvfb.
+    explicit PrivateXvfb(const std::string& screen, const std::vector<std::string>& extra = {});
     ~PrivateXvfb();
     PrivateXvfb(const PrivateXvfb&) = delete;
     PrivateXvfb& operator=(const PrivateXvfb&) = delete;

@@ -5,6 +5,7 @@
 #include "platform/Desktop.h"
 #include "platform/FileOps.h"
 #include "platform/SystemInfo.h"
+#include "platform/posix/GSettingsDesktop.h"
 #include "platform/posix/ProcessRunner.h"
 #include "unit/posix/DesktopTestSupport.h"
 
@@ -18,17 +19,9 @@ namespace {
 using namespace desktoptest;
 namespace fs = std::filesystem;
 
-// This machine runs the tests as one user; the answer is the test's to choose.
-class FixedSystemInfo : public SystemInfo {
-public:
-    bool admin = false;
-    fs::path ModulePath() override { return {}; }
-    bool IsAdministrator() override { return admin; }
-    int OsMajorVersion() override { return 10; }
-    WString DefaultBackgroundDirectory() override { return {}; }
-};
-
 // The real GNOME back end: gsettings with its keyfile store in a private home.
+// Used on its own it keeps no state of its own, as the Windows desktop does,
+// so the applier keeps the path, the style and the hidden copy.
 class WallpaperApplierTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -37,7 +30,8 @@ protected:
         env_.Set("GSETTINGS_BACKEND", "keyfile");
         env_.Set("XDG_CURRENT_DESKTOP", "GNOME");
         env_.Unset("DESKTOP_SESSION");
-        desktop_ = CreateDesktop();
+        env_.Set("XDG_STATE_HOME", (dir_.path() / "state").string());
+        desktop_ = std::make_unique<GSettingsDesktop>(GSettingsDesktop::Flavor::Gnome);
         files_ = CreateFileOps();
         applier_ = std::make_unique<WallpaperApplier>(*desktop_, ui_, system_, *files_);
         pictures_ = dir_.path() / "Pictures";
@@ -245,6 +239,48 @@ TEST_F(WallpaperApplierTest, ALinkPlantedAtTheCopysNameIsReplacedNotFollowed) {
         left.push_back(entry.path().filename());
     }
     EXPECT_EQ(left, std::vector<fs::path>{"sea.jpg"});
+}
+
+TEST_F(WallpaperApplierTest, ADesktopWithNoKnownWayIsToldOnce) {
+    // A Wayland compositor we know nothing about.
+    env_.Unset("XDG_CURRENT_DESKTOP");
+    env_.Unset("DISPLAY");
+    env_.Set("WAYLAND_DISPLAY", "wayland-9");
+    auto desktop = CreateDesktop();
+    WallpaperApplier applier(*desktop, ui_, system_, *files_);
+    const fs::path file = Picture("a.jpg", "x");
+    EXPECT_FALSE(applier.ApplyWallpaper(PathToText(file), 0));
+    EXPECT_FALSE(applier.ApplyWallpaper(PathToText(file), 0));
+    ASSERT_EQ(ui_.BoxTexts(), std::vector<WString>{u"The wallpaper cannot be changed here: this desktop offers no "
+                                                   u"way to set it that Zarvo Desktop knows!"});
+    EXPECT_EQ(ui_.Boxes()[0].caption, u"Zarvo Desktop");
+}
+
+// On Linux the desktop keeps the state; the copy of the old picture file
+// lives in the program's private folder, never beside the user's file.
+TEST_F(WallpaperApplierTest, LinuxCopyLivesInThePrivateFolderAndComesBack) {
+    auto desktop = CreateDesktop();
+    WallpaperApplier applier(*desktop, ui_, system_, *files_);
+    const fs::path old = Picture("sea.jpg", "the old picture");
+    ASSERT_TRUE(applier.ApplyWallpaper(PathToText(old), 3));
+    OldWallpaperRecord record;
+    applier.SaveOldWallpaper(record);
+    EXPECT_TRUE(record.KeptByDesktop);
+    const fs::path copy = dir_.path() / "state" / "zarvo-desktop" / "saved" / "ZDesktopTempPic.jpg";
+    EXPECT_EQ(ReadWholeFile(copy), "the old picture");
+    EXPECT_EQ(fs::status(copy.parent_path().parent_path()).permissions(), fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(pictures_ / "ZDesktopTempPic.jpg"));
+
+    ASSERT_TRUE(applier.ApplyWallpaper(PathToText(Picture("other.bmp", "other")), 0));
+    WriteWholeFile(old, "overwritten");
+    applier.RestoreOldWallpaper(record, false, nullptr);
+    EXPECT_EQ(ReadWholeFile(old), "the old picture");
+    std::uint32_t style = 0;
+    EXPECT_EQ(Current(&style), PathToText(old));
+    EXPECT_EQ(style, 3u);
+    applier.DeleteSavedCopy(record);
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(ui_.Boxes().empty());
 }
 
 } // namespace

@@ -225,12 +225,12 @@ TEST_F(X11RootDesktopTest, ReadsBackWhatItSetAndRefusesWhatItCannotShow) {
 
     const auto text = dir_.path() / "not-a-picture.jpg";
     WriteWholeFile(text, "hello");
-    EXPECT_FALSE(desktop.SetWallpaper(text, 0));
-    EXPECT_FALSE(desktop.SetWallpaper(dir_.path() / "missing.bmp", 0));
+    EXPECT_EQ(desktop.Apply(text, 0), SetOutcome::Unreadable);
+    EXPECT_EQ(desktop.Apply(dir_.path() / "missing.bmp", 0), SetOutcome::Unreadable);
     X11RootDesktop nowhere("", WallpaperStateFile(dir_.path() / "state2"));
     ScopedEnv env;
     env.Set("DISPLAY", ":999999");
-    EXPECT_FALSE(nowhere.SetWallpaper(file, 0));
+    EXPECT_EQ(nowhere.Apply(file, 0), SetOutcome::NoDesktop);
 }
 
 } // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Desktop.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zarvo {
+
+// A Linux wallpaper back end that can read back, in the desktop's own terms,
+// everything its SetWallpaper changes, and put such a state back.
+class SnapshotBackEnd : public Desktop {
+public:
+    bool SetWallpaper(const std::filesystem::path& image, int position) override {
+        return Apply(image, position) == SetOutcome::Set;
+    }
+    SetOutcome Apply(const std::filesystem::path& image, int position) override = 0;
+
+    // Tells snapshots of different desktops apart.
+    virtual std::string Name() const = 0;
+    // The whole state SetWallpaper would change, as the desktop holds it now.
+    // A picture that exists only on the screen is saved as a file into
+    // folder. Nothing when the desktop cannot be read.
+    virtual std::optional<std::string> Capture(const std::filesystem::path& folder) = 0;
+    // What tells the state on show now from any other, cheaper than a
+    // capture where it can be.
+    virtual std::optional<std::string> Mark() { return Capture({}); }
+    // Puts a captured state back, changing nothing else.
+    virtual bool Put(std::string_view state) = 0;
+};
+
+} // namespace zarvo

@@ -1,0 +1,25 @@
+// Does what the program does at start and on its first change, through the
+// desktop of the session it runs in, then waits to be killed: the
+// wallpaper state is recorded, the picture given as argument is set, and
+// "ready" is printed.
+#include "platform/Desktop.h"
+
+#include <csignal>
+#include <iostream>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        return 2;
+    }
+    auto desktop = zarvo::CreateDesktop();
+    desktop->RecordState(true);
+    if (!desktop->SetWallpaper(argv[1], 1)) {
+        std::cout << "refused" << std::endl;
+        return 1;
+    }
+    std::cout << "ready" << std::endl;
+    for (;;) {
+        ::pause();
+    }
+}
