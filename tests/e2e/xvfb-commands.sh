@@ -42,11 +42,13 @@ run 64 --nonsense
 grep -q "Usage" "$work/err" || fail "no usage for an unknown option"
 run 64 --next --json
 
-# The wallpaper before the first start, as this desktop's back end remembers it.
+# The user's wallpaper before the first start, set by another program.
+command -v feh >/dev/null || fail "missing feh (scripts/bootstrap installs it)"
 mkdir -p "$work/before"
 convert -size 64x48 xc:'#00ff00' -type TrueColor "BMP3:$work/before/green.bmp"
-printf 'zarvo-wallpaper 1\n2\n%s' "$work/before/green.bmp" >"$XDG_CONFIG_HOME/zarvo-desktop/wallpaper-state"
 is_green() { pixel | grep -qiE "#00FF00( |$)|#0000FFFF0000"; }
+feh --no-fehbg --bg-center "$work/before/green.bmp"
+wait_for 10 is_green || fail "feh did not put up the user's picture: $(pixel)"
 
 "$program" /s >"$work/program.log" 2>&1 &
 pids+=($!)
