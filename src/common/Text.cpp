@@ -6,9 +6,13 @@ namespace zarvo {
 
 namespace {
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
-void AppendEscapedByte(WString& out, unsigned char byte) { out.push_back(static_cast<char16_t>(0xDC00 + byte)); }
+void AppendEscapedByte(WString& out, unsigned char byte) {
+    out.push_back(static_cast<char16_t>(0xDC00 + byte));
+}
 
 } // namespace
 
@@ -59,6 +63,24 @@ WString FromUtf8(std::string_view utf8) {
     return out;
 }
 
+void AppendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
 std::string ToUtf8(WStringView text) {
     std::string out;
     out.reserve(text.size());
@@ -73,26 +95,14 @@ std::string ToUtf8(WStringView text) {
         } else if (code >= 0xD800 && code <= 0xDFFF) {
             code = 0xFFFD; // other lone surrogates have no UTF-8 form
         }
-        if (code < 0x80) {
-            out.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
+        AppendUtf8(out, code);
     }
     return out;
 }
 
-WString FromAscii(std::string_view ascii) { return WString(ascii.begin(), ascii.end()); }
+WString FromAscii(std::string_view ascii) {
+    return WString(ascii.begin(), ascii.end());
+}
 
 char16_t FoldCase(char16_t c) {
     if (c < 0x80) {
@@ -139,8 +149,12 @@ int CompareNoCase(WStringView a, WStringView b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-bool EqualsNoCase(WStringView a, WStringView b) { return a.size() == b.size() && CompareNoCase(a, b) == 0; }
+bool EqualsNoCase(WStringView a, WStringView b) {
+    return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
 
-WString ToDecimal(std::int64_t value) { return FromAscii(std::to_string(value)); }
+WString ToDecimal(std::int64_t value) {
+    return FromAscii(std::to_string(value));
+}
 
 } // namespace zarvo

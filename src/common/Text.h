@@ -15,6 +15,8 @@ using WStringView = std::u16string_view;
 // survives the round trip through a registry string.
 WString FromUtf8(std::string_view utf8);
 std::string ToUtf8(WStringView text);
+// Appends one code point's UTF-8 bytes.
+void AppendUtf8(std::string& out, char32_t code);
 
 // ASCII convenience for literals and numbers.
 WString FromAscii(std::string_view ascii);

@@ -1,6 +1,7 @@
 #include "platform/posix/StateFolder.h"
 
 #include "platform/posix/AtomicFile.h"
+#include "platform/posix/PrivateFolder.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -24,15 +25,14 @@ bool StateFolder::Prepare(const std::filesystem::path& folder) {
     if (folder.empty() || AtomicFile::MakeFolders(folder) != 0) {
         return false;
     }
+    // Under the user's own home a folder of ours that others may enter is
+    // narrowed rather than refused; then the one rule for private folders.
     struct stat info {};
-    // lstat: a link at the folder's name could lead anywhere.
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-        return false;
+    if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 07777) != 0700) {
+        ::chmod(folder.c_str(), 0700);
     }
-    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-        return false;
-    }
-    return true;
+    return IsPrivateFolder(folder);
 }
 
 } // namespace zarvo

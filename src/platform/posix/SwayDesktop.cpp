@@ -1,6 +1,7 @@
 #include "platform/posix/SwayDesktop.h"
 
 #include "common/PathText.h"
+#include "common/Text.h"
 #include "platform/posix/FieldList.h"
 #include "platform/posix/ProcessRunner.h"
 
@@ -49,24 +50,6 @@ std::string_view NextWord(std::string_view* rest) {
 
 bool IsBackgroundWord(std::string_view word) {
     return word == "bg" || word == "background";
-}
-
-void AppendUtf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 // The "config" string of get_config's JSON answer.
