@@ -35,9 +35,10 @@ void ExportCommand::Run(DialogWindow* owner, bool runOnLogin) {
 
     // Both parts of the file share one form, chosen before the first byte.
     RegExportWriter writer(registry_, ui_);
-    RegFileForm form = writer.FormForKeyTree(hkey::CurrentUser, keys::Settings);
-    if (runOnLogin && writer.FormForSingleValue(hkey::CurrentUser, keys::Run, keys::RunValue) == RegFileForm::Utf16) {
-        form = RegFileForm::Utf16;
+    RegFileEncoding form = writer.FormForKeyTree(hkey::CurrentUser, keys::Settings);
+    if (runOnLogin &&
+        writer.FormForSingleValue(hkey::CurrentUser, keys::Run, keys::RunValue) == RegFileEncoding::Utf16) {
+        form = RegFileEncoding::Utf16;
     }
     writer.SetForm(form);
 

@@ -275,15 +275,15 @@ bool RegExportWriter::WalkTree(RegKey root, WStringView rootName, WStringView su
     }
 }
 
-RegFileForm RegExportWriter::FormForKeyTree(RegKey root, WStringView subKey) {
+RegFileEncoding RegExportWriter::FormForKeyTree(RegKey root, WStringView subKey) {
     const auto rootName = RootName(root);
     RegKey start = 0;
     if (!rootName || registry_.Open(root, subKey, access::EnumerateSubKeys, &start) != regerr::Success) {
-        return RegFileForm::EightBit;
+        return RegFileEncoding::EightBit;
     }
     RegFileOutput examined;
     WalkTree(root, *rootName, subKey, start, examined);
-    return examined.FitsEightBitForm() ? RegFileForm::EightBit : RegFileForm::Utf16;
+    return examined.FitsEightBitForm() ? RegFileEncoding::EightBit : RegFileEncoding::Utf16;
 }
 
 bool RegExportWriter::WriteKeyTree(RegKey root, WStringView subKey, WStringView filePath, bool append,
@@ -321,13 +321,13 @@ bool RegExportWriter::SingleValue(RegKey root, WStringView subKey, WStringView v
     return complete;
 }
 
-RegFileForm RegExportWriter::FormForSingleValue(RegKey root, WStringView subKey, WStringView valueName) {
+RegFileEncoding RegExportWriter::FormForSingleValue(RegKey root, WStringView subKey, WStringView valueName) {
     if (!RootName(root)) {
-        return RegFileForm::EightBit;
+        return RegFileEncoding::EightBit;
     }
     RegFileOutput examined;
     SingleValue(root, subKey, valueName, examined);
-    return examined.FitsEightBitForm() ? RegFileForm::EightBit : RegFileForm::Utf16;
+    return examined.FitsEightBitForm() ? RegFileEncoding::EightBit : RegFileEncoding::Utf16;
 }
 
 bool RegExportWriter::WriteSingleValue(RegKey root, WStringView subKey, WStringView valueName, WStringView filePath,

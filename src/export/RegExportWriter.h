@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/Text.h"
-#include "export/RegFileForm.h"
+#include "export/RegFileEncoding.h"
 #include "platform/Registry.h"
 
 #include <cstddef>
@@ -15,7 +15,7 @@ class UserInterface;
 
 // Writes registry keys into a .reg file ("Windows Registry Editor Version
 // 5.00") through the Registry interface, so the same writer serves the
-// Windows registry and the Linux hive.
+// Windows registry and the Linux settings file.
 class RegExportWriter {
 public:
     // The walk keeps one entry per open level below its start key.
@@ -24,13 +24,13 @@ public:
     RegExportWriter(Registry& registry, UserInterface& ui) : registry_(registry), ui_(ui) {}
 
     // The form the following writes use; the 8-bit form unless set.
-    void SetForm(RegFileForm form) { form_ = form; }
-    RegFileForm form() const { return form_; }
+    void SetForm(RegFileEncoding form) { form_ = form; }
+    RegFileEncoding form() const { return form_; }
 
     // The form the matching Write call needs, found by walking exactly as it
     // would, without touching any file.
-    RegFileForm FormForKeyTree(RegKey root, WStringView subKey);
-    RegFileForm FormForSingleValue(RegKey root, WStringView subKey, WStringView valueName);
+    RegFileEncoding FormForKeyTree(RegKey root, WStringView subKey);
+    RegFileEncoding FormForSingleValue(RegKey root, WStringView subKey, WStringView valueName);
 
     // The section of the key and those of all its sub-keys, depth first. True
     // only when every key and value of the tree is in the file.
@@ -56,7 +56,7 @@ private:
 
     Registry& registry_;
     UserInterface& ui_;
-    RegFileForm form_ = RegFileForm::EightBit;
+    RegFileEncoding form_ = RegFileEncoding::EightBit;
 };
 
 } // namespace zarvo

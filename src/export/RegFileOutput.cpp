@@ -17,7 +17,7 @@ void AppendUtf16(std::string& out, char16_t c) {
 
 } // namespace
 
-bool RegFileOutput::Open(const std::filesystem::path& file, bool append, RegFileForm form) {
+bool RegFileOutput::Open(const std::filesystem::path& file, bool append, RegFileEncoding form) {
     form_ = form;
     file_.open(file, std::ios::binary | std::ios::out | (append ? std::ios::app : std::ios::trunc));
     if (!file_.is_open()) {
@@ -26,7 +26,7 @@ bool RegFileOutput::Open(const std::filesystem::path& file, bool append, RegFile
     writing_ = true;
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);
-    if (form_ == RegFileForm::Utf16 && (error || size == 0)) {
+    if (form_ == RegFileEncoding::Utf16 && (error || size == 0)) {
         file_.write("\xFF\xFE", 2);
     }
     return true;
@@ -43,7 +43,7 @@ void RegFileOutput::Write(WStringView text) {
     }
     buffer_.clear();
     for (const char16_t c : text) {
-        if (form_ == RegFileForm::Utf16) {
+        if (form_ == RegFileEncoding::Utf16) {
             if (c == u'\n') {
                 AppendUtf16(buffer_, u'\r');
             }
@@ -70,7 +70,7 @@ bool RegFileOutput::Close() {
     writing_ = false;
     file_.close();
     const bool written = !file_.fail();
-    return written && (form_ == RegFileForm::Utf16 || fitsEightBit_);
+    return written && (form_ == RegFileEncoding::Utf16 || fitsEightBit_);
 }
 
 } // namespace zarvo

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/Text.h"
-#include "export/RegFileForm.h"
+#include "export/RegFileEncoding.h"
 
 #include <filesystem>
 #include <fstream>
@@ -20,7 +20,7 @@ public:
 
     // Creates the file anew (emptying it) or opens it at its end; a file that
     // is empty after opening gets the UTF-16 byte-order mark first.
-    bool Open(const std::filesystem::path& file, bool append, RegFileForm form);
+    bool Open(const std::filesystem::path& file, bool append, RegFileEncoding form);
     void Write(WStringView text);
     // The text just written holds a UTF-16 byte list, which the 8-bit form
     // cannot carry faithfully.
@@ -34,7 +34,7 @@ public:
 private:
     std::ofstream file_;
     bool writing_ = false;
-    RegFileForm form_ = RegFileForm::EightBit;
+    RegFileEncoding form_ = RegFileEncoding::EightBit;
     bool fitsEightBit_ = true;
     std::string buffer_;
 };

@@ -78,7 +78,7 @@ struct RegValue {
     std::vector<std::uint8_t> data; // exactly as stored: REG_SZ is UTF-16LE with its terminator
 };
 
-// The current user's registry: advapi32 on Windows, a hive file of our own on
+// The current user's registry: advapi32 on Windows, a settings file of our own on
 // Linux. Every call returns 0 or a Windows error code; names compare without
 // regard to letter case and keep their case.
 class Registry {
@@ -119,7 +119,7 @@ public:
     virtual long Transact(const std::function<long()>& steps) { return steps(); }
 
     // Where settings that could not be read were kept before starting afresh;
-    // answered once. Only a registry of our own (the Linux hive) can need this.
+    // answered once. Only a registry of our own (the Linux settings file) can need this.
     virtual std::optional<std::filesystem::path> TakeKeptAsideFile() { return std::nullopt; }
 };
 

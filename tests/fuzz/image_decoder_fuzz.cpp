@@ -3,9 +3,9 @@
 // bounds, and whatever they accept has exactly the size the layout asked for.
 // The first four bytes choose the screen and the position; the rest is the file.
 
-#include "platform/posix/BmpDecoder.h"
-#include "platform/posix/JpegDecoder.h"
-#include "platform/posix/WallpaperCanvas.h"
+#include "platform/linux/BmpDecoder.h"
+#include "platform/linux/JpegDecoder.h"
+#include "platform/linux/WallpaperCanvas.h"
 
 #include <cstdlib>
 

@@ -1,13 +1,13 @@
 // libFuzzer target of the .reg writer. Each input is one registry value: its
 // data text must read back as the same type and bytes, and the whole export of
-// a key holding it (through a real hive) must keep the file's line structure:
+// a key holding it (through a real settings file) must keep the file's line structure:
 // one bracket line per key and one value line per value, whatever the names
 // and data hold.
 #include "common/PathText.h"
 #include "common/Text.h"
 #include "export/RegExportWriter.h"
 #include "platform/UserInterface.h"
-#include "platform/posix/HiveRegistry.h"
+#include "platform/linux/RegFileRegistry.h"
 #include "settings/RegData.h"
 
 #include <algorithm>
@@ -128,7 +128,7 @@ struct Sandbox {
         std::random_device random;
         dir = std::filesystem::temp_directory_path() / ("zarvo-export-fuzz-" + std::to_string(random()));
         std::filesystem::create_directories(dir);
-        registry = std::make_unique<HiveRegistry>(dir / "registry.reg");
+        registry = std::make_unique<RegFileRegistry>(dir / "registry.reg");
     }
     ~Sandbox() {
         registry.reset();
@@ -136,7 +136,7 @@ struct Sandbox {
         std::filesystem::remove_all(dir, ignored);
     }
     std::filesystem::path dir;
-    std::unique_ptr<HiveRegistry> registry;
+    std::unique_ptr<RegFileRegistry> registry;
 };
 
 Sandbox& TheSandbox() {
@@ -145,11 +145,11 @@ Sandbox& TheSandbox() {
 }
 
 // The file's text as UTF-16 units, with the checks of its form.
-WString ReadExport(const std::filesystem::path& file, RegFileForm form) {
+WString ReadExport(const std::filesystem::path& file, RegFileEncoding form) {
     std::ifstream in(file, std::ios::binary);
     const std::string bytes(std::istreambuf_iterator<char>(in), {});
     WString text;
-    if (form == RegFileForm::Utf16) {
+    if (form == RegFileEncoding::Utf16) {
         if (!bytes.starts_with("\xFF\xFE") || bytes.size() % 2 != 0) {
             Fail("UTF-16 file without its byte-order mark");
         }

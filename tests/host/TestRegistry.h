@@ -8,7 +8,7 @@
 namespace zarvo::test {
 
 // The real registry of the platform, emptied of everything the program writes:
-// on Linux a hive file in a temporary folder, under Wine the prefix's registry.
+// on Linux a settings file in a temporary folder, under Wine the prefix's registry.
 class TestRegistry {
 public:
     TestRegistry();
@@ -17,8 +17,8 @@ public:
     Registry& registry() { return *registry_; }
     // The same registry as another process of the user opens it.
     std::unique_ptr<Registry> Another() const;
-    // Where the Linux hive keeps its file (empty under Windows).
-    std::filesystem::path HiveFile() const;
+    // Where the Linux settings file keeps its file (empty under Windows).
+    std::filesystem::path RegFilePath() const;
     const TempDir& dir() const { return dir_; }
 
     // Opens the Run key's parent so tests can inspect values directly.

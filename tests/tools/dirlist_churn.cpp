@@ -1,5 +1,5 @@
 // Changes the directory list through the program's own code on the user's
-// registry (the hive under $XDG_CONFIG_HOME on Linux), without end, for the
+// registry (the settings file under $XDG_CONFIG_HOME on Linux), without end, for the
 // test that kills it at random moments.
 //
 //   dirlist_churn LOG SEED

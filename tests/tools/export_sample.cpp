@@ -1,10 +1,10 @@
-// Fills a Linux hive with sample settings, exports them with the Export
+// Fills a Linux settings file with sample settings, exports them with the Export
 // command, and writes what a registry must hold after importing the file, in
 // the line format of tests/wine/reg_dump.cpp.
 //
 //   export_sample ascii|unicode OUT.reg EXPECTED.txt
 //
-// Or fills the hive from such lines, in their order, as Windows' registry
+// Or fills the settings file from such lines, in their order, as Windows' registry
 // held them, and exports it the way the Linux program does, the Run section
 // included when the lines hold the Run value:
 //
@@ -13,7 +13,7 @@
 #include "common/Text.h"
 #include "export/ExportCommand.h"
 #include "platform/UserInterface.h"
-#include "platform/posix/HiveRegistry.h"
+#include "platform/linux/RegFileRegistry.h"
 #include "settings/RegData.h"
 
 #include <cstdio>
@@ -198,11 +198,11 @@ bool FillFromDump(Registry& registry, std::istream& dump, bool* hasRunValue) {
 }
 
 int ExportFromDump(const std::filesystem::path& dir, const char* dumpFile, const char* outFile) {
-    HiveRegistry registry(dir / "registry.reg", dir / "autostart");
+    RegFileRegistry registry(dir / "registry.reg", dir / "autostart");
     std::ifstream dump(dumpFile, std::ios::binary);
     bool hasRunValue = false;
     if (!dump || !FillFromDump(registry, dump, &hasRunValue)) {
-        std::fprintf(stderr, "cannot fill the hive from %s\n", dumpFile);
+        std::fprintf(stderr, "cannot fill the settings file from %s\n", dumpFile);
         return 1;
     }
     AnsweringUserInterface ui(PathToText(std::filesystem::absolute(outFile)));
@@ -224,9 +224,9 @@ int Main(int argc, char** argv) {
     if (scenario == "from") {
         status = ExportFromDump(dir, argv[2], argv[3]);
     } else {
-        HiveRegistry registry(dir / "registry.reg", dir / "autostart");
+        RegFileRegistry registry(dir / "registry.reg", dir / "autostart");
         if (!Fill(registry, scenario)) {
-            std::fprintf(stderr, "cannot fill the hive\n");
+            std::fprintf(stderr, "cannot fill the settings file\n");
         } else {
             AnsweringUserInterface ui(PathToText(std::filesystem::absolute(argv[2])));
             ExportCommand(registry, ui).Run(nullptr, true);

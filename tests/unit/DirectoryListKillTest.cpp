@@ -72,7 +72,7 @@ TEST_F(DirectoryListKillTest, EveryKillLeavesTheOldListOrTheNewOne) {
     std::uniform_int_distribution<int> pauseUs(0, kMaxPauseUs);
     const std::filesystem::path tool = ChildProcess::Tool("dirlist_churn");
     const std::filesystem::path log = registry.dir() / "churn.log";
-    const std::filesystem::path configHome = registry.HiveFile().parent_path().parent_path();
+    const std::filesystem::path configHome = registry.RegFilePath().parent_path().parent_path();
 
     unsigned insideChange = 0;
     unsigned newListStored = 0;

@@ -114,7 +114,7 @@ TEST(RegExportWriterFormat, RootNames) {
     EXPECT_FALSE(RegExportWriter::RootName(0));
 }
 
-// A real registry (a hive in a temporary folder on Linux, the prefix's
+// A real registry (a settings file in a temporary folder on Linux, the prefix's
 // registry under Wine) with the settings key emptied before and after.
 class RegExportWriterTest : public ::testing::Test {
 protected:
@@ -153,7 +153,7 @@ protected:
     WString File(const char* name) const { return PathToText(reg.dir() / name); }
     std::string Contents(const char* name) const { return ReadWholeFile(reg.dir() / name); }
 
-    bool WriteTree(RegFileForm form, const char* name = "out.reg", bool append = false) {
+    bool WriteTree(RegFileEncoding form, const char* name = "out.reg", bool append = false) {
         writer.SetForm(form);
         return writer.WriteKeyTree(hkey::CurrentUser, Settings, File(name), append, Header);
     }
@@ -172,8 +172,8 @@ TEST_F(RegExportWriterTest, SettingsTreeInTheEightBitForm) {
     Set(u"Software\\Zarvo Desktop\\Dirs", u"0", regtype::Sz, EncodeString(u"C:\\Pictures"));
     Set(u"Software\\Zarvo Desktop\\Dirs", u"Count", regtype::Dword, EncodeDword(1));
 
-    EXPECT_EQ(writer.FormForKeyTree(hkey::CurrentUser, Settings), RegFileForm::EightBit);
-    ASSERT_TRUE(WriteTree(RegFileForm::EightBit));
+    EXPECT_EQ(writer.FormForKeyTree(hkey::CurrentUser, Settings), RegFileEncoding::EightBit);
+    ASSERT_TRUE(WriteTree(RegFileEncoding::EightBit));
     EXPECT_EQ(Contents("out.reg"), "Windows Registry Editor Version 5.00\r\n"
                                    ";;Registry Settings by Zarvo Desktop v1.23\r\n"
                                    "\r\n"
@@ -195,8 +195,8 @@ TEST_F(RegExportWriterTest, TreeWithTextBeyondAsciiInTheUtf16Form) {
     Set(u"Software\\Zarvo Desktop\\Dirs", u"0", regtype::Sz, EncodeString(folder));
     Set(u"Software\\Zarvo Desktop\\Dirs", u"1", regtype::Sz, EncodeString(u"two\r\nlines"));
 
-    EXPECT_EQ(writer.FormForKeyTree(hkey::CurrentUser, Settings), RegFileForm::Utf16);
-    ASSERT_TRUE(WriteTree(RegFileForm::Utf16));
+    EXPECT_EQ(writer.FormForKeyTree(hkey::CurrentUser, Settings), RegFileEncoding::Utf16);
+    ASSERT_TRUE(WriteTree(RegFileEncoding::Utf16));
     EXPECT_EQ(Contents("out.reg"),
               Utf16LeFile(u"Windows Registry Editor Version 5.00\r\n"
                           u";;Registry Settings by Zarvo Desktop v1.23\r\n"
@@ -216,19 +216,19 @@ TEST_F(RegExportWriterTest, WhatDecidesTheForm) {
         const char16_t* name;
         std::uint32_t type;
         Bytes data;
-        RegFileForm form;
+        RegFileEncoding form;
     };
     const Case cases[] = {
-        {"ascii string", Settings, u"a", regtype::Sz, EncodeString(u"x ~"), RegFileForm::EightBit},
-        {"binary beyond ascii", Settings, u"a", regtype::Binary, {0xff, 0x80}, RegFileForm::EightBit},
-        {"e acute in a string", Settings, u"a", regtype::Sz, EncodeString(u"\u00e9"), RegFileForm::Utf16},
-        {"delete character", Settings, u"a", regtype::Sz, EncodeString(u"\x7f"), RegFileForm::Utf16},
-        {"e acute in a value name", Settings, u"\u00e9", regtype::Dword, EncodeDword(1), RegFileForm::Utf16},
+        {"ascii string", Settings, u"a", regtype::Sz, EncodeString(u"x ~"), RegFileEncoding::EightBit},
+        {"binary beyond ascii", Settings, u"a", regtype::Binary, {0xff, 0x80}, RegFileEncoding::EightBit},
+        {"e acute in a string", Settings, u"a", regtype::Sz, EncodeString(u"\u00e9"), RegFileEncoding::Utf16},
+        {"delete character", Settings, u"a", regtype::Sz, EncodeString(u"\x7f"), RegFileEncoding::Utf16},
+        {"e acute in a value name", Settings, u"\u00e9", regtype::Dword, EncodeDword(1), RegFileEncoding::Utf16},
         {"cyrillic key name", u"Software\\Zarvo Desktop\\\u0414", u"a", regtype::Dword, EncodeDword(1),
-         RegFileForm::Utf16},
-        {"expand string", Settings, u"a", regtype::ExpandSz, EncodeString(u"%HOME%"), RegFileForm::Utf16},
-        {"multi string", Settings, u"a", regtype::MultiSz, {0x61, 0, 0, 0, 0, 0}, RegFileForm::Utf16},
-        {"string with a line break", Settings, u"a", regtype::Sz, EncodeString(u"a\nb"), RegFileForm::Utf16},
+         RegFileEncoding::Utf16},
+        {"expand string", Settings, u"a", regtype::ExpandSz, EncodeString(u"%HOME%"), RegFileEncoding::Utf16},
+        {"multi string", Settings, u"a", regtype::MultiSz, {0x61, 0, 0, 0, 0, 0}, RegFileEncoding::Utf16},
+        {"string with a line break", Settings, u"a", regtype::Sz, EncodeString(u"a\nb"), RegFileEncoding::Utf16},
     };
     for (const auto& c : cases) {
         DeleteTree(hkey::CurrentUser, Settings);
@@ -243,7 +243,7 @@ TEST_F(RegExportWriterTest, NamesAreEscapedAndSubKeysFollowTheirParentsInOrder) 
     Set(u"Software\\Zarvo Desktop\\a\\deep", u"v", regtype::Dword, EncodeDword(2));
     CreateKey(u"Software\\Zarvo Desktop\\b");
 
-    ASSERT_TRUE(WriteTree(RegFileForm::EightBit));
+    ASSERT_TRUE(WriteTree(RegFileEncoding::EightBit));
     EXPECT_EQ(Contents("out.reg"), "Windows Registry Editor Version 5.00\r\n"
                                    ";;Registry Settings by Zarvo Desktop v1.23\r\n"
                                    "\r\n"
@@ -267,7 +267,7 @@ TEST_F(RegExportWriterTest, NamesNoLineCanCarryLeaveTheFileAndFailTheExport) {
         GTEST_SKIP() << "this registry keeps control characters out of names";
     }
 
-    EXPECT_FALSE(WriteTree(RegFileForm::EightBit));
+    EXPECT_FALSE(WriteTree(RegFileEncoding::EightBit));
     EXPECT_EQ(Contents("out.reg"), "Windows Registry Editor Version 5.00\r\n"
                                    ";;Registry Settings by Zarvo Desktop v1.23\r\n"
                                    "\r\n"
@@ -281,12 +281,12 @@ TEST_F(RegExportWriterTest, WalkHoldsOneHundredLevelsBelowTheStartKey) {
         path += u"\\k";
     }
     Set(path, u"deepest", regtype::Dword, EncodeDword(100));
-    ASSERT_TRUE(WriteTree(RegFileForm::EightBit, "hundred.reg"));
+    ASSERT_TRUE(WriteTree(RegFileEncoding::EightBit, "hundred.reg"));
     const std::string hundred = Contents("hundred.reg");
     EXPECT_NE(hundred.find("\\k]\r\n\"deepest\"=dword:00000064\r\n"), std::string::npos);
 
     Set(path + u"\\k", u"too deep", regtype::Dword, EncodeDword(101));
-    EXPECT_FALSE(WriteTree(RegFileForm::EightBit, "deeper.reg"));
+    EXPECT_FALSE(WriteTree(RegFileEncoding::EightBit, "deeper.reg"));
     // Everything down to the hundredth level is still there.
     EXPECT_EQ(Contents("deeper.reg"), hundred);
 }
@@ -294,7 +294,7 @@ TEST_F(RegExportWriterTest, WalkHoldsOneHundredLevelsBelowTheStartKey) {
 TEST_F(RegExportWriterTest, FailuresBeforeWritingLeaveTheFileAlone) {
     { std::ofstream(reg.dir() / "out.reg") << "keep"; }
     // No settings key at all.
-    EXPECT_FALSE(WriteTree(RegFileForm::EightBit));
+    EXPECT_FALSE(WriteTree(RegFileEncoding::EightBit));
     Set(Settings, u"a", regtype::Dword, EncodeDword(1));
     EXPECT_FALSE(writer.WriteKeyTree(0x80000007u, Settings, File("out.reg"), false, Header));
     EXPECT_FALSE(writer.WriteSingleValue(0x80000007u, Settings, u"a", File("out.reg"), false, Header));
@@ -339,7 +339,7 @@ TEST_F(RegExportWriterTest, SingleValueMatchesItsNameInAnyCaseAndSkipsSubKeys) {
 
 TEST_F(RegExportWriterTest, AppendingKeepsTheFileAndItsForm) {
     Set(Settings, u"a", regtype::Sz, EncodeString(u"\u00e9"));
-    ASSERT_TRUE(WriteTree(RegFileForm::Utf16));
+    ASSERT_TRUE(WriteTree(RegFileEncoding::Utf16));
     ASSERT_TRUE(writer.WriteSingleValue(hkey::CurrentUser, Settings, u"a", File("out.reg"), true, Header));
     const WString section = u"\r\n[HKEY_CURRENT_USER\\Software\\Zarvo Desktop]\r\n\"a\"=\"\u00e9\"\r\n";
     EXPECT_EQ(Contents("out.reg"), Utf16LeFile(u"Windows Registry Editor Version 5.00\r\n"
@@ -347,7 +347,7 @@ TEST_F(RegExportWriterTest, AppendingKeepsTheFileAndItsForm) {
                                                section + section));
 
     // Writing the tree again replaces the file.
-    ASSERT_TRUE(WriteTree(RegFileForm::Utf16));
+    ASSERT_TRUE(WriteTree(RegFileEncoding::Utf16));
     EXPECT_EQ(Contents("out.reg"), Utf16LeFile(u"Windows Registry Editor Version 5.00\r\n"
                                                u";;Registry Settings by Zarvo Desktop v1.23\r\n" +
                                                section));
@@ -357,9 +357,9 @@ TEST_F(RegExportWriterTest, EightBitFileThatMeetsWiderTextReportsFailure) {
     // The form is chosen from the registry before writing; should the registry
     // change in between, the export says it failed instead of losing text.
     Set(Settings, u"a", regtype::Sz, EncodeString(u"\u0416"));
-    EXPECT_FALSE(WriteTree(RegFileForm::EightBit));
+    EXPECT_FALSE(WriteTree(RegFileEncoding::EightBit));
     Set(Settings, u"a", regtype::ExpandSz, EncodeString(u"x"));
-    EXPECT_FALSE(WriteTree(RegFileForm::EightBit));
+    EXPECT_FALSE(WriteTree(RegFileEncoding::EightBit));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Exports sample settings from a Linux hive with the Export command, imports
+# Exports sample settings from a Linux settings file with the Export command, imports
 # each file with Wine's registry editor into a throwaway prefix, and checks
 # that every value reads back identical through the Windows registry API.
 #   tests/wine/export-import.sh LINUX_BUILD_DIR

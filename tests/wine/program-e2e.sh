@@ -115,7 +115,7 @@ command_line() { # name expected-exit arguments...
 
 # Export through the Manage menu's command and the save dialog, then the same
 # keys and values, read back from Wine's registry in their order, exported by
-# the Linux program's export into a hive of its own: the two files must match
+# the Linux program's export into a settings file of its own: the two files must match
 # byte for byte.
 export_matches() {
     local name=$1 file=$2

@@ -7,7 +7,7 @@ std::unique_ptr<Registry> MakePlatformTestRegistry(const TempDir&) {
     return CreateUserRegistry();
 }
 
-std::filesystem::path TestRegistry::HiveFile() const {
+std::filesystem::path TestRegistry::RegFilePath() const {
     return {};
 }
 

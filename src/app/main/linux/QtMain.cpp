@@ -1,0 +1,71 @@
+// The Linux program's entry: the Qt application on this (the user-interface)
+// thread, the platform objects, and the portable run, whose result is the
+// exit code.
+#include "app/ProgramServices.h"
+#include "app/RemoteCommand.h"
+#include "app/RunProgram.h"
+#include "app/StartSwitch.h"
+#include "common/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/DirectoryReader.h"
+#include "platform/FileOps.h"
+#include "platform/PlatformFactory.h"
+#include "platform/linux/RuntimeDirectory.h"
+#include "platform/linux/SignalPipe.h"
+#include "platform/qt/QtDialogHost.h"
+#include "platform/qt/QtUserInterface.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using namespace zarvo;
+    // A command to the running instance, --help and --version need no
+    // display: they are served before Qt looks for one.
+    const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.action != ParsedCommandLine::Action::Run) {
+        std::string out;
+        std::string err;
+        const int code = RunCommandLine(parsed, *CreateInstanceGuard(), out, err);
+        std::fputs(out.c_str(), stdout);
+        std::fputs(err.c_str(), stderr);
+        return code;
+    }
+    // How sessions, `kill`, `systemctl --user stop` and Ctrl+C end a program:
+    // for us each is the end of the session.
+    SignalPipe endSignals({SIGTERM, SIGHUP, SIGINT});
+    ProvideRuntimeDirectory();
+    // Qt takes its own options (-platform, -display, ...) out of the arguments.
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zarvo Desktop"));
+    QApplication::setDesktopFileName(QStringLiteral("com.zarvo.Desktop"));
+
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+
+    const auto registry = CreateUserRegistry();
+    const auto system = CreateSystemInfo();
+    const auto guard = CreateInstanceGuard();
+    const auto desktop = CreateDesktop();
+    const auto files = CreateFileOps();
+    const auto reader = CreateDirectoryReader();
+    QtUserInterface ui;
+    QtDialogHost host;
+    std::unique_ptr<QSocketNotifier> endNotifier;
+    if (endSignals.fd() >= 0) {
+        endNotifier = std::make_unique<QSocketNotifier>(endSignals.fd(), QSocketNotifier::Read);
+        QObject::connect(endNotifier.get(), &QSocketNotifier::activated, [&endSignals, &host] {
+            endSignals.Take();
+            host.EndSession();
+        });
+    }
+    ProgramServices services{*registry, *system, *guard, *desktop, *files, *reader, ui, host, SystemClock()};
+    return RunProgram(services, CommandLineFromArguments(arguments));
+}

@@ -1,0 +1,82 @@
+#include "platform/linux/ImageLoader.h"
+
+#include "platform/linux/BmpDecoder.h"
+#include "platform/linux/JpegDecoder.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zarvo {
+
+namespace {
+
+// Well beyond any real wallpaper; a larger file is not looked at.
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
+
+class OpenFile {
+public:
+    explicit OpenFile(const std::filesystem::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    // Zero unless a regular file of a size worth reading.
+    std::uint64_t Size() const {
+        struct stat info;
+        if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+            static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
+            return 0;
+        }
+        return static_cast<std::uint64_t>(info.st_size);
+    }
+
+    // All of into from offset on; false when the file ends before.
+    bool Read(std::uint64_t offset, std::span<std::uint8_t> into) const {
+        std::size_t done = 0;
+        while (done < into.size()) {
+            const ssize_t got = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return false;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+std::optional<RgbImage> ImageLoader::Load(const std::filesystem::path& file, const DecodePlan& plan) {
+    const OpenFile in(file);
+    const std::uint64_t size = in.Size();
+    std::uint8_t magic[2];
+    if (size < sizeof magic || !in.Read(0, magic)) {
+        return std::nullopt;
+    }
+    if (magic[0] == 'B' && magic[1] == 'M') {
+        return BmpDecoder::Decode(
+            [&in](std::uint64_t offset, std::span<std::uint8_t> into) { return in.Read(offset, into); }, size, plan);
+    }
+    if (magic[0] == 0xFF && magic[1] == 0xD8) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        if (!in.Read(0, bytes)) {
+            return std::nullopt;
+        }
+        return JpegDecoder::Decode(bytes, plan);
+    }
+    return std::nullopt;
+}
+
+} // namespace zarvo

@@ -1,0 +1,66 @@
+#include "platform/Desktop.h"
+#include "platform/linux/DesktopChooser.h"
+#include "platform/linux/GSettingsDesktop.h"
+#include "platform/linux/PcmanfmDesktop.h"
+#include "platform/linux/PlasmaDesktop.h"
+#include "platform/linux/SnapshotDesktop.h"
+#include "platform/linux/StateFolder.h"
+#include "platform/linux/SwayDesktop.h"
+#include "platform/linux/X11RootDesktop.h"
+#include "platform/linux/XfceDesktop.h"
+
+#include <cstdlib>
+
+namespace zarvo {
+
+namespace {
+
+// No desktop we can reach: every change is refused, for that reason.
+class NoDesktop : public Desktop {
+public:
+    bool SetWallpaper(const std::filesystem::path&, int) override { return false; }
+    SetOutcome Apply(const std::filesystem::path&, int) override { return SetOutcome::NoDesktop; }
+    bool GetWallpaper(WString*, std::uint32_t*) override { return false; }
+};
+
+std::unique_ptr<SnapshotBackEnd> CreateBackEnd(DesktopKind kind, const std::filesystem::path& stateFolder) {
+    WallpaperStateFile state(stateFolder.empty() ? std::filesystem::path() : stateFolder / "wallpaper-state");
+    switch (kind) {
+    case DesktopKind::Gnome:
+        return std::make_unique<GSettingsDesktop>(GSettingsDesktop::Flavor::Gnome);
+    case DesktopKind::Cinnamon:
+        return std::make_unique<GSettingsDesktop>(GSettingsDesktop::Flavor::Cinnamon);
+    case DesktopKind::Mate:
+        return std::make_unique<GSettingsDesktop>(GSettingsDesktop::Flavor::Mate);
+    case DesktopKind::Plasma:
+        return std::make_unique<PlasmaDesktop>();
+    case DesktopKind::Xfce:
+        return std::make_unique<XfceDesktop>(std::string());
+    case DesktopKind::Lxqt:
+        return std::make_unique<PcmanfmDesktop>(PcmanfmDesktop::Flavor::Qt,
+                                                X11RootDesktop(std::string(), std::move(state)));
+    case DesktopKind::Lxde:
+        return std::make_unique<PcmanfmDesktop>(PcmanfmDesktop::Flavor::Gtk,
+                                                X11RootDesktop(std::string(), std::move(state)));
+    case DesktopKind::Sway:
+        return std::make_unique<SwayDesktop>(std::move(state), stateFolder);
+    case DesktopKind::X11Root:
+        return std::make_unique<X11RootDesktop>(std::string(), std::move(state));
+    case DesktopKind::None:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<Desktop> CreateDesktop() {
+    const auto folder = StateFolder::Default();
+    auto backEnd = CreateBackEnd(DesktopChooser::Choose([](const char* name) { return std::getenv(name); }), folder);
+    if (!backEnd) {
+        return std::make_unique<NoDesktop>();
+    }
+    return std::make_unique<SnapshotDesktop>(std::move(backEnd), folder);
+}
+
+} // namespace zarvo

@@ -1,0 +1,382 @@
+#include "platform/linux/RegFileFormat.h"
+
+#include "settings/RegistryRoots.h"
+
+#include <cstdio>
+
+namespace zarvo {
+
+namespace {
+
+constexpr std::size_t kWrapColumn = 76;
+
+WString DecodeUnits(const std::vector<std::uint8_t>& data) {
+    WString units;
+    for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+        units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    }
+    return units;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimRight(std::string_view text) {
+    while (!text.empty() && (IsBlank(text.back()) || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string_view TrimLeft(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::optional<std::uint32_t> ParseHexNumber(std::string_view digits) {
+    if (digits.empty() || digits.size() > 8) {
+        return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    for (char c : digits) {
+        const int digit = HexDigit(c);
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        value = (value << 4) | static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
+// Reads a quoted text with the \\ and \" escapes from the start of `text`;
+// leaves `text` after the closing quote.
+std::optional<std::string> TakeQuoted(std::string_view& text) {
+    if (text.empty() || text.front() != '"') {
+        return std::nullopt;
+    }
+    std::string out;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            text.remove_prefix(i + 1);
+            return out;
+        }
+        if (c == '\\') {
+            if (i + 1 >= text.size() || (text[i + 1] != '\\' && text[i + 1] != '"')) {
+                return std::nullopt;
+            }
+            out.push_back(text[++i]);
+            continue;
+        }
+        out.push_back(c);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> ParseByteList(std::string_view list) {
+    std::vector<std::uint8_t> bytes;
+    list = TrimLeft(TrimRight(list));
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string_view item = TrimLeft(TrimRight(list.substr(0, comma)));
+        if (item.size() != 2 || HexDigit(item[0]) < 0 || HexDigit(item[1]) < 0) {
+            return std::nullopt;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(HexDigit(item[0]) * 16 + HexDigit(item[1])));
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        list = TrimLeft(list.substr(comma + 1));
+    }
+    return bytes;
+}
+
+struct ParsedData {
+    std::uint32_t type;
+    std::vector<std::uint8_t> data;
+};
+
+// The text after "=": a quoted string, dword:, hex: or hex(N):, with the
+// continuation lines of a byte list already joined.
+std::optional<ParsedData> ParseData(std::string_view text) {
+    if (!text.empty() && text.front() == '"') {
+        auto quoted = TakeQuoted(text);
+        if (!quoted || !TrimRight(text).empty()) {
+            return std::nullopt;
+        }
+        std::vector<std::uint8_t> data;
+        for (char16_t unit : FromUtf8(*quoted)) {
+            data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+            data.push_back(static_cast<std::uint8_t>(unit >> 8));
+        }
+        data.push_back(0);
+        data.push_back(0);
+        return ParsedData{regtype::Sz, std::move(data)};
+    }
+    if (text.substr(0, 6) == "dword:") {
+        const auto number = ParseHexNumber(TrimRight(text.substr(6)));
+        if (!number) {
+            return std::nullopt;
+        }
+        return ParsedData{regtype::Dword,
+                          {static_cast<std::uint8_t>(*number), static_cast<std::uint8_t>(*number >> 8),
+                           static_cast<std::uint8_t>(*number >> 16), static_cast<std::uint8_t>(*number >> 24)}};
+    }
+    std::uint32_t type = regtype::Binary;
+    if (text.substr(0, 4) == "hex:") {
+        text.remove_prefix(4);
+    } else if (text.substr(0, 4) == "hex(") {
+        const std::size_t close = text.find("):");
+        const auto number = close == std::string_view::npos ? std::nullopt : ParseHexNumber(text.substr(4, close - 4));
+        if (!number) {
+            return std::nullopt;
+        }
+        type = *number;
+        text.remove_prefix(close + 2);
+    } else {
+        return std::nullopt;
+    }
+    auto bytes = ParseByteList(text);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return ParsedData{type, std::move(*bytes)};
+}
+
+std::optional<std::vector<WString>> SplitSectionPath(std::string_view text) {
+    std::vector<WString> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t slash = text.find('\\', start);
+        const std::string_view part = text.substr(start, slash - start);
+        if (part.empty()) {
+            return std::nullopt;
+        }
+        parts.push_back(FromUtf8(part));
+        if (slash == std::string_view::npos) {
+            return parts;
+        }
+        start = slash + 1;
+    }
+}
+
+void AppendQuoted(std::string& out, WStringView text) {
+    out.push_back('"');
+    for (char c : ToUtf8(text)) {
+        if (c == '\\' || c == '"') {
+            out.push_back('\\');
+        }
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+void AppendByteList(std::string& out, std::size_t lineStart, const std::vector<std::uint8_t>& data) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (out.size() - lineStart + 3 > kWrapColumn && i != 0) {
+            out += "\\\n  ";
+            lineStart = out.size() - 2;
+        }
+        out.push_back(kDigits[data[i] >> 4]);
+        out.push_back(kDigits[data[i] & 0xF]);
+        out.push_back(',');
+    }
+    if (!data.empty()) {
+        out.pop_back(); // regedit ends a list without a comma
+    }
+}
+
+void AppendValue(std::string& out, const RegValue& value) {
+    const std::size_t lineStart = out.size();
+    if (value.name.empty()) {
+        out.push_back('@');
+    } else {
+        AppendQuoted(out, value.name);
+    }
+    out.push_back('=');
+    if (value.type == regtype::Sz && RegFileFormat::IsPlainString(value.data)) {
+        const WString units = DecodeUnits(value.data);
+        AppendQuoted(out, WStringView(units).substr(0, units.size() - 1));
+    } else if (value.type == regtype::Dword && value.data.size() == 4) {
+        char number[16];
+        const std::uint32_t dword = static_cast<std::uint32_t>(value.data[0]) | (value.data[1] << 8) |
+                                    (value.data[2] << 16) | (static_cast<std::uint32_t>(value.data[3]) << 24);
+        std::snprintf(number, sizeof number, "dword:%08x", dword);
+        out += number;
+    } else {
+        if (value.type == regtype::Binary) {
+            out += "hex:";
+        } else {
+            char prefix[24];
+            std::snprintf(prefix, sizeof prefix, "hex(%x):", static_cast<unsigned>(value.type));
+            out += prefix;
+        }
+        AppendByteList(out, lineStart, value.data);
+    }
+    out.push_back('\n');
+}
+
+void AppendKey(std::string& out, const std::string& path, const RegFileKey& key, bool isRoot) {
+    if (!isRoot || !key.values.empty()) {
+        out += "\n[" + path + "]\n";
+        for (const RegValue& value : key.values) {
+            AppendValue(out, value);
+        }
+    }
+    for (const RegFileKey& child : key.children) {
+        AppendKey(out, path + "\\" + ToUtf8(child.name), child, false);
+    }
+}
+
+} // namespace
+
+bool RegFileFormat::IsPlainString(const std::vector<std::uint8_t>& data) {
+    if (data.size() < 2 || data.size() % 2 != 0) {
+        return false;
+    }
+    const WString units = DecodeUnits(data);
+    const std::size_t zero = units.find(u'\0');
+    return zero == units.size() - 1 && IsPlainText(WStringView(units).substr(0, zero));
+}
+
+bool RegFileFormat::IsPlainText(WStringView text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        // Control characters would break the line; surrogates must pair up to
+        // have a UTF-8 form at all.
+        if (unit < 0x20 || unit == 0x7F) {
+            return false;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
+                return false;
+            }
+            ++i;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<RegFileTree> RegFileFormat::Parse(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
+    // Every line ends with its line break: a last line without one is a file
+    // cut short, whose last value may have lost digits or characters.
+    if (text.empty() || text.back() != '\n') {
+        return std::nullopt;
+    }
+    RegFileTree tree;
+    RegFileKey* current = nullptr;
+    bool sawHeader = false;
+    std::size_t position = 0;
+    auto nextLine = [&](std::string_view& line) {
+        if (position >= text.size()) {
+            return false;
+        }
+        const std::size_t end = text.find('\n', position);
+        line = text.substr(position, end - position);
+        position = end == std::string_view::npos ? text.size() : end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        return true;
+    };
+    std::string_view line;
+    while (nextLine(line)) {
+        if (!sawHeader) {
+            if (line != kHeader) {
+                return std::nullopt;
+            }
+            sawHeader = true;
+            continue;
+        }
+        const std::string_view trimmed = TrimLeft(TrimRight(line));
+        if (trimmed.empty() || trimmed.front() == ';') {
+            continue;
+        }
+        if (line.front() == '[') {
+            // A section's name runs to the last "]" of the line: key names may hold "]" themselves.
+            if (line.size() < 2 || line.back() != ']') {
+                return std::nullopt;
+            }
+            auto parts = SplitSectionPath(line.substr(1, line.size() - 2));
+            if (!parts || !IsRootKeyName(parts->front())) {
+                return std::nullopt;
+            }
+            const WString root = parts->front();
+            parts->erase(parts->begin());
+            current = &tree.FindOrCreate(root, *parts);
+            continue;
+        }
+        if (current == nullptr) {
+            return std::nullopt;
+        }
+        std::string_view rest = line;
+        WString name;
+        if (rest.front() == '@') {
+            rest.remove_prefix(1);
+        } else {
+            auto quoted = TakeQuoted(rest);
+            if (!quoted) {
+                return std::nullopt;
+            }
+            name = FromUtf8(*quoted);
+        }
+        rest = TrimLeft(rest);
+        if (rest.empty() || rest.front() != '=') {
+            return std::nullopt;
+        }
+        rest = TrimLeft(rest.substr(1));
+        // A byte list may go on over lines that end in a backslash.
+        std::string joined(rest);
+        while (TrimRight(joined).size() != 0 && TrimRight(joined).back() == '\\' && joined.substr(0, 1) != "\"") {
+            joined = std::string(TrimRight(joined));
+            joined.pop_back();
+            std::string_view more;
+            if (!nextLine(more)) {
+                return std::nullopt;
+            }
+            joined += TrimLeft(more);
+        }
+        auto parsed = ParseData(joined);
+        if (!parsed) {
+            return std::nullopt;
+        }
+        current->SetValue(name, parsed->type, std::move(parsed->data));
+    }
+    if (!sawHeader) {
+        return std::nullopt;
+    }
+    return tree;
+}
+
+std::string RegFileFormat::Serialise(const RegFileTree& tree) {
+    std::string out(kHeader);
+    out.push_back('\n');
+    for (const RegFileKey& root : tree.Roots()) {
+        AppendKey(out, ToUtf8(root.name), root, true);
+    }
+    return out;
+}
+
+} // namespace zarvo

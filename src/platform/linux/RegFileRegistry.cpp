@@ -1,0 +1,598 @@
+#include "platform/linux/RegFileRegistry.h"
+
+#include "platform/PlatformFactory.h"
+#include "platform/linux/AtomicFile.h"
+#include "platform/linux/RegFileFormat.h"
+#include "platform/linux/RegFileLock.h"
+#include "settings/RegData.h"
+#include "settings/RegistryRoots.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zarvo {
+
+namespace {
+
+constexpr std::size_t kMaxKeyNameLength = 255;
+constexpr std::uint32_t kAllAccess = 0xF003F;
+
+// The program's run-at-login value, the one the autostart folder mirrors.
+const std::vector<WString> kRunPath = {u"Software", u"Microsoft", u"Windows", u"CurrentVersion", u"Run"};
+constexpr WStringView kRunValueName = u"Zarvo Desktop";
+
+std::optional<WString> RunCommandLine(const RegFileTree& tree) {
+    const RegFileKey* run = tree.Find(u"HKEY_CURRENT_USER", kRunPath);
+    const RegValue* value = run == nullptr ? nullptr : run->FindValue(kRunValueName);
+    if (value == nullptr || (value->type != regtype::Sz && value->type != regtype::ExpandSz)) {
+        return std::nullopt;
+    }
+    const WString units = DecodeUtf16(value->data);
+    return units.substr(0, units.find(u'\0'));
+}
+
+// A sub-key path: components between backslashes, one trailing backslash
+// allowed. Names the text form cannot carry on one line are refused.
+std::optional<std::vector<WString>> SplitKeyPath(WStringView path) {
+    std::vector<WString> parts;
+    if (!path.empty() && path.back() == u'\\') {
+        path.remove_suffix(1);
+    }
+    if (path.empty()) {
+        return parts;
+    }
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t slash = path.find(u'\\', start);
+        const WStringView part = path.substr(start, slash == WStringView::npos ? WStringView::npos : slash - start);
+        if (part.empty() || part.size() > kMaxKeyNameLength || !RegFileFormat::IsPlainText(part)) {
+            return std::nullopt;
+        }
+        parts.emplace_back(part);
+        if (slash == WStringView::npos) {
+            return parts;
+        }
+        start = slash + 1;
+    }
+}
+
+bool SamePath(const std::vector<WString>& a, const std::vector<WString>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!EqualsNoCase(a[i], b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::filesystem::path ConfigHome() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    // The XDG rules ignore a relative setting.
+    if (xdg != nullptr && xdg[0] == '/') {
+        return xdg;
+    }
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home != nullptr ? home : "") / ".config";
+}
+
+std::string TimestampNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+    return text;
+}
+
+} // namespace
+
+RegFileRegistry::RegFileRegistry(std::filesystem::path regFile, std::filesystem::path autostartDir)
+    : regFile_(std::move(regFile)) {
+    lockFile_ = regFile_;
+    lockFile_ += ".lock";
+    if (!autostartDir.empty()) {
+        mirror_.emplace(std::move(autostartDir));
+    }
+}
+
+std::filesystem::path RegFileRegistry::DefaultRegFilePath() {
+    return ConfigHome() / "zarvo-desktop" / "registry.reg";
+}
+
+std::filesystem::path RegFileRegistry::DefaultAutostartDir() {
+    return ConfigHome() / "autostart";
+}
+
+std::unique_ptr<Registry> CreateUserRegistry() {
+    return std::make_unique<RegFileRegistry>(RegFileRegistry::DefaultRegFilePath(),
+                                             RegFileRegistry::DefaultAutostartDir());
+}
+
+std::optional<std::filesystem::path> RegFileRegistry::TakeKeptAsideFile() {
+    std::lock_guard guard(mutex_);
+    if (!loaded_) {
+        Refresh(false); // a corrupt settings file is found the first time anyone looks
+    }
+    return std::exchange(keptAside_, std::nullopt);
+}
+
+std::uint64_t RegFileRegistry::LoadCount() const {
+    std::lock_guard guard(mutex_);
+    return loadCount_;
+}
+
+RegFileRegistry::FileStamp RegFileRegistry::CurrentStamp() const {
+    FileStamp stamp;
+    // The counter first: a settings file replaced after this read only makes the next
+    // check read it again.
+    stamp.generation = RegFileLock::ReadGeneration(lockFile_);
+    struct stat info {};
+    if (::stat(regFile_.c_str(), &info) == 0) {
+        stamp.exists = true;
+        stamp.device = info.st_dev;
+        stamp.inode = info.st_ino;
+        stamp.size = info.st_size;
+        stamp.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        stamp.changedNs = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    }
+    return stamp;
+}
+
+long RegFileRegistry::Refresh(bool lockHeld) {
+    // A transaction holds the lock: no one else changes the file meanwhile,
+    // and its own changes are not on disk yet.
+    if (inTransaction_ || (loaded_ && CurrentStamp() == stamp_)) {
+        return regerr::Success;
+    }
+    return Load(lockHeld);
+}
+
+long RegFileRegistry::Load(bool lockHeld) {
+    loaded_ = false;
+    const std::uint64_t generation = RegFileLock::ReadGeneration(lockFile_);
+    const int fd = ::open(regFile_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            return regerr::AccessDenied;
+        }
+        tree_ = RegFileTree::Fresh();
+        onDisk_ = RegFileFingerprint{};
+        stamp_ = FileStamp{};
+        stamp_.generation = generation;
+        loaded_ = true;
+        ++loadCount_;
+        return regerr::Success;
+    }
+    std::string content;
+    char buffer[16384];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ::close(fd);
+            return regerr::AccessDenied;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    struct stat info {};
+    const bool statted = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    if (!statted) {
+        return regerr::AccessDenied;
+    }
+    const RegFileFingerprint print = RegFileFingerprint::Of(content);
+    const std::vector<RegFileFingerprint> written = RegFileLock::ReadWritten(lockFile_);
+    // Shorter than the program left it and not a file it wrote: what is
+    // missing may be any line, or every line after a whole one.
+    const bool cutShort = !written.empty() && std::find(written.begin(), written.end(), print) == written.end() &&
+                          content.size() < written.front().size;
+    // An empty file that the program did not leave longer holds nothing to
+    // lose: it counts as a new settings file.
+    std::optional<RegFileTree> parsed = cutShort          ? std::nullopt
+                                        : content.empty() ? std::optional<RegFileTree>(RegFileTree::Fresh())
+                                                          : RegFileFormat::Parse(content);
+    if (!parsed) {
+        if (!lockHeld) {
+            // Putting the file aside is a change: it runs under the lock, on
+            // the file as it is then.
+            RegFileLock lock;
+            if (!lock.Acquire(lockFile_)) {
+                return regerr::AccessDenied;
+            }
+            return Load(true);
+        }
+        return KeepAside();
+    }
+    tree_ = std::move(*parsed);
+    onDisk_ = print;
+    stamp_.exists = true;
+    stamp_.device = info.st_dev;
+    stamp_.inode = info.st_ino;
+    stamp_.size = info.st_size;
+    stamp_.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp_.changedNs = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    stamp_.generation = generation;
+    loaded_ = true;
+    ++loadCount_;
+    return regerr::Success;
+}
+
+long RegFileRegistry::KeepAside() {
+    // Never overwritten, never deleted: the user may want what was in it.
+    const std::string base = regFile_.filename().string() + ".unreadable-" + TimestampNow();
+    std::filesystem::path aside = regFile_.parent_path() / base;
+    struct stat info {};
+    for (int n = 1; ::lstat(aside.c_str(), &info) == 0; ++n) {
+        aside = regFile_.parent_path() / (base + "-" + std::to_string(n));
+    }
+    if (::rename(regFile_.c_str(), aside.c_str()) != 0) {
+        return regerr::AccessDenied;
+    }
+    AtomicFile::SyncFolder(aside.parent_path());
+    keptAside_ = aside;
+    tree_ = RegFileTree::Fresh();
+    onDisk_ = RegFileFingerprint{};
+    stamp_ = CurrentStamp();
+    loaded_ = true;
+    ++loadCount_;
+    return regerr::Success;
+}
+
+long RegFileRegistry::Mutate(const std::function<long(RegFileTree&)>& change) {
+    if (inTransaction_) {
+        RegFileTree next = tree_;
+        if (const long result = change(next); result != regerr::Success) {
+            return result;
+        }
+        tree_ = std::move(next);
+        changedInTransaction_ = true;
+        return regerr::Success;
+    }
+    if (AtomicFile::MakeFolders(regFile_.parent_path()) != 0) {
+        return regerr::AccessDenied;
+    }
+    RegFileLock lock;
+    if (!lock.Acquire(lockFile_)) {
+        return regerr::AccessDenied;
+    }
+    if (const long result = Refresh(true); result != regerr::Success) {
+        return result;
+    }
+    RegFileTree next = tree_;
+    if (const long result = change(next); result != regerr::Success) {
+        return result;
+    }
+    return Store(tree_, std::move(next), lock);
+}
+
+long RegFileRegistry::Store(const RegFileTree& before, RegFileTree next, RegFileLock& lock) {
+    const auto runBefore = RunCommandLine(before);
+    const auto runAfter = RunCommandLine(next);
+    const bool mirrorChanges = mirror_ && runBefore != runAfter;
+    if (mirrorChanges && mirror_->Apply(runAfter) != 0) {
+        return regerr::AccessDenied;
+    }
+    const std::string content = RegFileFormat::Serialise(next);
+    const RegFileFingerprint print = RegFileFingerprint::Of(content);
+    lock.RecordReplacing(onDisk_, print);
+    if (AtomicFile::Replace(regFile_, content, 0600, regFile_.filename().string() + ".tmp") != 0) {
+        lock.RecordWritten(onDisk_);
+        if (mirrorChanges) {
+            mirror_->Apply(runBefore); // keep the login start as the settings file still says
+        }
+        return regerr::AccessDenied;
+    }
+    lock.RecordWritten(print);
+    onDisk_ = print;
+    lock.BumpGeneration();
+    tree_ = std::move(next);
+    stamp_ = CurrentStamp();
+    return regerr::Success;
+}
+
+long RegFileRegistry::Transact(const std::function<long()>& steps) {
+    std::lock_guard guard(mutex_);
+    // Nested, or no lock to be had (a read-only folder): the steps run one
+    // by one, and each of their writes fails or succeeds on its own.
+    RegFileLock lock;
+    if (inTransaction_ || AtomicFile::MakeFolders(regFile_.parent_path()) != 0 || !lock.Acquire(lockFile_) ||
+        Refresh(true) != regerr::Success) {
+        return steps();
+    }
+    RegFileTree before = tree_;
+    inTransaction_ = true;
+    changedInTransaction_ = false;
+    const long result = steps();
+    inTransaction_ = false;
+    if (!changedInTransaction_) {
+        return result;
+    }
+    RegFileTree next = std::exchange(tree_, std::move(before));
+    const long stored = Store(tree_, std::move(next), lock);
+    return stored != regerr::Success ? stored : result;
+}
+
+std::uint64_t RegFileRegistry::ChangeCount(RegKey, WStringView) {
+    // The counter moves with every change the program makes; the file's own
+    // stamp with one made by hand.
+    const FileStamp stamp = CurrentStamp();
+    return stamp.generation + stamp.inode + static_cast<std::uint64_t>(stamp.size) +
+           static_cast<std::uint64_t>(stamp.modifiedNs) + static_cast<std::uint64_t>(stamp.changedNs);
+}
+
+long RegFileRegistry::Resolve(RegKey key, Handle* handle) const {
+    if (auto root = RootKeyName(key)) {
+        *handle = Handle{*root, {}, kAllAccess, false};
+        return regerr::Success;
+    }
+    const auto it = handles_.find(key);
+    if (it == handles_.end()) {
+        return regerr::InvalidHandle;
+    }
+    if (it->second.deleted) {
+        return regerr::KeyDeleted;
+    }
+    *handle = it->second;
+    return regerr::Success;
+}
+
+const RegFileKey* RegFileRegistry::Lookup(const Handle& handle) const {
+    if (handle.path.empty()) {
+        // A predefined root always exists, whether or not it holds anything.
+        static const RegFileKey empty;
+        const RegFileKey* root = tree_.Find(handle.root, {});
+        return root != nullptr ? root : &empty;
+    }
+    return tree_.Find(handle.root, handle.path);
+}
+
+RegKey RegFileRegistry::AddHandle(Handle handle) {
+    const RegKey key = nextHandle_;
+    nextHandle_ += 4;
+    handles_.emplace(key, std::move(handle));
+    return key;
+}
+
+long RegFileRegistry::OpenOrCreate(RegKey parent, WStringView path, std::uint32_t access, RegKey* key, bool create) {
+    if (key == nullptr) {
+        return regerr::InvalidParameter;
+    }
+    std::lock_guard guard(mutex_);
+    Handle base;
+    if (const long result = Resolve(parent, &base); result != regerr::Success) {
+        return result;
+    }
+    const auto parts = SplitKeyPath(path);
+    if (!parts) {
+        return regerr::InvalidParameter;
+    }
+    if (const long result = Refresh(false); result != regerr::Success) {
+        return result;
+    }
+    if (Lookup(base) == nullptr) {
+        return regerr::KeyDeleted;
+    }
+    Handle target{base.root, base.path, access, false};
+    target.path.insert(target.path.end(), parts->begin(), parts->end());
+    if (Lookup(target) == nullptr) {
+        if (!create) {
+            return regerr::FileNotFound;
+        }
+        if ((base.access & access::CreateSubKey) == 0) {
+            return regerr::AccessDenied;
+        }
+        const long result = Mutate([&](RegFileTree& tree) {
+            if (!base.path.empty() && tree.Find(base.root, base.path) == nullptr) {
+                return regerr::KeyDeleted;
+            }
+            tree.FindOrCreate(target.root, target.path);
+            return regerr::Success;
+        });
+        if (result != regerr::Success) {
+            return result;
+        }
+    }
+    // The handle keeps the names as the caller spelled them; lookups ignore case.
+    *key = AddHandle(std::move(target));
+    return regerr::Success;
+}
+
+long RegFileRegistry::Open(RegKey parent, WStringView path, std::uint32_t access, RegKey* key) {
+    return OpenOrCreate(parent, path, access, key, false);
+}
+
+long RegFileRegistry::Create(RegKey parent, WStringView path, std::uint32_t access, RegKey* key) {
+    return OpenOrCreate(parent, path, access, key, true);
+}
+
+long RegFileRegistry::Close(RegKey key) {
+    std::lock_guard guard(mutex_);
+    if (RootKeyName(key)) {
+        return regerr::Success;
+    }
+    return handles_.erase(key) == 1 ? regerr::Success : regerr::InvalidHandle;
+}
+
+long RegFileRegistry::QueryValue(RegKey key, WStringView name, std::uint32_t* type, std::vector<std::uint8_t>* data) {
+    std::lock_guard guard(mutex_);
+    const RegFileKey* found = nullptr;
+    if (const long result = ReadableKey(key, access::QueryValue, &found); result != regerr::Success) {
+        return result;
+    }
+    const RegValue* value = found->FindValue(name);
+    if (value == nullptr) {
+        return regerr::FileNotFound;
+    }
+    if (type != nullptr) {
+        *type = value->type;
+    }
+    if (data != nullptr) {
+        *data = value->data;
+    }
+    return regerr::Success;
+}
+
+long RegFileRegistry::SetValue(RegKey key, WStringView name, std::uint32_t type,
+                               const std::vector<std::uint8_t>& data) {
+    std::lock_guard guard(mutex_);
+    Handle handle;
+    if (const long result = Resolve(key, &handle); result != regerr::Success) {
+        return result;
+    }
+    if ((handle.access & access::SetValue) == 0) {
+        return regerr::AccessDenied;
+    }
+    if (!RegFileFormat::IsPlainText(name)) {
+        return regerr::InvalidParameter;
+    }
+    return Mutate([&](RegFileTree& tree) {
+        RegFileKey* target =
+            handle.path.empty() ? &tree.FindOrCreate(handle.root, {}) : tree.Find(handle.root, handle.path);
+        if (target == nullptr) {
+            return regerr::KeyDeleted;
+        }
+        target->SetValue(name, type, data);
+        return regerr::Success;
+    });
+}
+
+long RegFileRegistry::DeleteValue(RegKey key, WStringView name) {
+    std::lock_guard guard(mutex_);
+    Handle handle;
+    if (const long result = Resolve(key, &handle); result != regerr::Success) {
+        return result;
+    }
+    if ((handle.access & access::SetValue) == 0) {
+        return regerr::AccessDenied;
+    }
+    return Mutate([&](RegFileTree& tree) {
+        RegFileKey* target = tree.Find(handle.root, handle.path);
+        if (target == nullptr) {
+            return handle.path.empty() ? regerr::FileNotFound : regerr::KeyDeleted;
+        }
+        return target->RemoveValue(name) ? regerr::Success : regerr::FileNotFound;
+    });
+}
+
+long RegFileRegistry::DeleteKey(RegKey parent, WStringView name) {
+    std::lock_guard guard(mutex_);
+    Handle base;
+    if (const long result = Resolve(parent, &base); result != regerr::Success) {
+        return result;
+    }
+    const auto parts = SplitKeyPath(name);
+    if (!parts) {
+        return regerr::InvalidParameter;
+    }
+    if (parts->empty()) {
+        return regerr::InvalidParameter;
+    }
+    // As on Windows, the parent handle's access rights do not matter here:
+    // deleting is a right on the key being deleted.
+    std::vector<WString> targetPath = base.path;
+    targetPath.insert(targetPath.end(), parts->begin(), parts->end());
+    const long result = Mutate([&](RegFileTree& tree) {
+        if (!base.path.empty() && tree.Find(base.root, base.path) == nullptr) {
+            return regerr::KeyDeleted;
+        }
+        RegFileKey* target = tree.Find(base.root, targetPath);
+        if (target == nullptr) {
+            return regerr::FileNotFound;
+        }
+        if (!target->children.empty()) {
+            return regerr::AccessDenied;
+        }
+        std::vector<WString> parentPath(targetPath.begin(), targetPath.end() - 1);
+        tree.Find(base.root, parentPath)->RemoveChild(targetPath.back());
+        return regerr::Success;
+    });
+    if (result == regerr::Success) {
+        for (auto& [number, handle] : handles_) {
+            if (handle.root == base.root && SamePath(handle.path, targetPath)) {
+                handle.deleted = true;
+            }
+        }
+    }
+    return result;
+}
+
+long RegFileRegistry::ReadableKey(RegKey key, std::uint32_t right, const RegFileKey** found) {
+    Handle handle;
+    if (const long result = Resolve(key, &handle); result != regerr::Success) {
+        return result;
+    }
+    if ((handle.access & right) == 0) {
+        return regerr::AccessDenied;
+    }
+    if (const long result = Refresh(false); result != regerr::Success) {
+        return result;
+    }
+    *found = Lookup(handle);
+    return *found == nullptr ? regerr::KeyDeleted : regerr::Success;
+}
+
+long RegFileRegistry::EnumKey(RegKey key, std::uint32_t index, WString* name) {
+    std::lock_guard guard(mutex_);
+    const RegFileKey* found = nullptr;
+    if (const long result = ReadableKey(key, access::EnumerateSubKeys, &found); result != regerr::Success) {
+        return result;
+    }
+    if (index >= found->children.size()) {
+        return regerr::NoMoreItems;
+    }
+    if (name != nullptr) {
+        *name = found->children[index].name;
+    }
+    return regerr::Success;
+}
+
+long RegFileRegistry::EnumValue(RegKey key, std::uint32_t index, RegValue* value) {
+    std::lock_guard guard(mutex_);
+    const RegFileKey* found = nullptr;
+    if (const long result = ReadableKey(key, access::QueryValue, &found); result != regerr::Success) {
+        return result;
+    }
+    if (index >= found->values.size()) {
+        return regerr::NoMoreItems;
+    }
+    if (value != nullptr) {
+        *value = found->values[index];
+    }
+    return regerr::Success;
+}
+
+long RegFileRegistry::QueryInfo(RegKey key, RegKeyInfo* info) {
+    std::lock_guard guard(mutex_);
+    const RegFileKey* found = nullptr;
+    if (const long result = ReadableKey(key, access::QueryValue, &found); result != regerr::Success) {
+        return result;
+    }
+    if (info == nullptr) {
+        return regerr::Success;
+    }
+    *info = RegKeyInfo{};
+    info->subKeys = static_cast<std::uint32_t>(found->children.size());
+    info->values = static_cast<std::uint32_t>(found->values.size());
+    for (const RegFileKey& child : found->children) {
+        info->maxSubKeyNameLength = std::max(info->maxSubKeyNameLength, static_cast<std::uint32_t>(child.name.size()));
+    }
+    for (const RegValue& value : found->values) {
+        info->maxValueNameLength = std::max(info->maxValueNameLength, static_cast<std::uint32_t>(value.name.size()));
+        info->maxValueDataSize = std::max(info->maxValueDataSize, static_cast<std::uint32_t>(value.data.size()));
+    }
+    return regerr::Success;
+}
+
+} // namespace zarvo

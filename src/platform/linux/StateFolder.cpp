@@ -1,0 +1,38 @@
+#include "platform/linux/StateFolder.h"
+
+#include "platform/linux/AtomicFile.h"
+#include "platform/linux/PrivateFolder.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zarvo {
+
+std::filesystem::path StateFolder::Default() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/') {
+        return std::filesystem::path(state) / "zarvo-desktop";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return std::filesystem::path(home) / ".local" / "state" / "zarvo-desktop";
+    }
+    return {};
+}
+
+bool StateFolder::Prepare(const std::filesystem::path& folder) {
+    if (folder.empty() || AtomicFile::MakeFolders(folder) != 0) {
+        return false;
+    }
+    // Under the user's own home a folder of ours that others may enter is
+    // narrowed rather than refused; then the one rule for private folders.
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 07777) != 0700) {
+        ::chmod(folder.c_str(), 0700);
+    }
+    return IsPrivateFolder(folder);
+}
+
+} // namespace zarvo

@@ -1,0 +1,129 @@
+// Pictures whose headers claim far more than the screen can show, or than
+// their files hold, on a 1024 x 768 screen: each is refused or shown within
+// four screens of memory beside its file, and in under a second of processor
+// time. Every picture is set by a process of its own, whose peak resident
+// size is read.
+#include "common/PathText.h"
+#include "platform/linux/ProcessRunner.h"
+#include "unit/linux/DesktopTestSupport.h"
+#include "unit/linux/PrivateXvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace zarvo {
+namespace {
+
+using namespace desktoptest;
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+constexpr long kScreenBytes = long{kScreenWidth} * kScreenHeight * 4;
+
+// A real picture's JPEG whose frame header is rewritten to claim another size.
+std::string WithClaimedSize(std::string jpeg, int width, int height) {
+    for (size_t at = 2; at + 9 < jpeg.size(); ++at) {
+        const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+        if (static_cast<unsigned char>(jpeg[at]) == 0xFF && (marker == 0xC0 || marker == 0xC2 || marker == 0xC9)) {
+            jpeg[at + 5] = static_cast<char>(height >> 8);
+            jpeg[at + 6] = static_cast<char>(height & 0xFF);
+            jpeg[at + 7] = static_cast<char>(width >> 8);
+            jpeg[at + 8] = static_cast<char>(width & 0xFF);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+// A 24-bit BMP whose header is valid for width x height and whose pixels are
+// all there, as a sparse file that takes no room on the disk.
+void WriteSparseBmp(const std::filesystem::path& file, int width, int height) {
+    std::string header = BmpBytes(Picture{1, 1, {0}}).substr(0, 54);
+    const std::uint64_t stride = (std::uint64_t(width) * 3 + 3) / 4 * 4;
+    const std::uint64_t size = 54 + stride * std::uint64_t(height);
+    auto put32 = [&](size_t at, std::uint64_t value) {
+        for (int k = 0; k < 4; ++k) {
+            header[at + static_cast<size_t>(k)] = static_cast<char>((value >> (8 * k)) & 0xFF);
+        }
+    };
+    put32(2, size);
+    put32(18, static_cast<std::uint64_t>(width));
+    put32(22, static_cast<std::uint64_t>(height));
+    put32(34, size - 54);
+    WriteWholeFile(file, header);
+    std::filesystem::resize_file(file, size);
+}
+
+struct Probe {
+    bool set = false;
+    long grewKiB = 0;
+    long milliseconds = 0;
+    bool measured = false;
+};
+
+TEST(HostileImagesTest, RefusedOrShownWithinFourScreensAndASecond) {
+    if (!PrivateXvfb::Available()) {
+        GTEST_SKIP() << "Xvfb is not installed";
+    }
+    PrivateXvfb xvfb(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
+    ASSERT_FALSE(xvfb.name().empty());
+    TempDir dir;
+
+    const Picture small = Blocks({{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}}, 8);
+    const Picture large = Blocks({{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFF00, 0x00FFFF, 0xFF00FF}}, 1400);
+    const Picture modest = Blocks({{0x336699, 0x996633}}, 700);
+    struct Case {
+        const char* name;
+        std::string bytes; // empty: the sparse BMP
+        bool shown;
+    };
+    const Case cases[] = {
+        {"baseline-claiming-16383.jpg", WithClaimedSize(JpegBytes(small), 16383, 16383), false},
+        // Within the cap on pixels, but a few hundred bytes cannot hold the
+        // 560,000 blocks the header claims.
+        {"baseline-claiming-6000.jpg", WithClaimedSize(JpegBytes(small), 6000, 6000), false},
+        {"progressive-claiming-16383.jpg", WithClaimedSize(JpegBytes(small, JpegCoding::Progressive), 16383, 16383),
+         false},
+        // Arithmetic coding can be that small honestly; the picture is too
+        // large for any screen of this size all the same.
+        {"arithmetic-claiming-16383.jpg", WithClaimedSize(JpegBytes(small, JpegCoding::Arithmetic), 16383, 16383),
+         false},
+        {"sparse-16384x16383.bmp", "", true},
+        {"real-4200x2800.jpg", JpegBytes(large), true},
+        // Progressive pictures keep all their coefficients while decoding:
+        // one of 1400 x 700 fits, one of 4200 x 2800 does not.
+        {"real-progressive-1400x700.jpg", JpegBytes(modest, JpegCoding::Progressive), true},
+        {"real-progressive-4200x2800.jpg", JpegBytes(large, JpegCoding::Progressive), false},
+    };
+    for (const Case& c : cases) {
+        const auto file = dir.path() / c.name;
+        if (c.bytes.empty()) {
+            WriteSparseBmp(file, 16384, 16383);
+        } else {
+            WriteWholeFile(file, c.bytes);
+        }
+        // Only what is read counts beside the screens: all of a JPEG, the
+        // header and the rows it needs of a BMP.
+        const long allowed = 4 * kScreenBytes + (c.bytes.empty() ? 0 : static_cast<long>(c.bytes.size()));
+        for (const int position : {0, 2, 4}) {
+            const auto result =
+                ProcessRunner::Run({std::string(ZARVO_TOOLS_DIR) + "/wallpaper_probe", xvfb.name(), file.string(),
+                                    std::to_string(position), (dir.path() / "state").string()});
+            ASSERT_TRUE(result.Succeeded()) << c.name;
+            Probe probe;
+            std::istringstream(result.output) >> probe.set >> probe.grewKiB >> probe.milliseconds >> probe.measured;
+            std::cout << c.name << " at position " << position << ": " << (probe.set ? "shown" : "refused") << ", "
+                      << probe.grewKiB << " KiB, " << probe.milliseconds << " ms of processor time\n";
+            EXPECT_EQ(probe.set, c.shown) << c.name << " at position " << position;
+            if (probe.measured) {
+                EXPECT_LE(probe.grewKiB * 1024, allowed) << c.name << " at position " << position;
+                EXPECT_LT(probe.milliseconds, 1000) << c.name << " at position " << position;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace zarvo
