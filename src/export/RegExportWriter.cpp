@@ -5,6 +5,7 @@
 #include "common/PathText.h"
 #include "export/RegFileOutput.h"
 #include "platform/UserInterface.h"
+#include "settings/RegValueText.h"
 
 #include <array>
 
@@ -26,72 +27,12 @@ bool FitsOnOneLine(WStringView name) {
     return true;
 }
 
-bool IsControl(char16_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
-WString Escaped(WStringView text) {
-    WString out;
-    out.reserve(text.size() + 2);
-    for (const char16_t c : text) {
-        if (c == u'\\' || c == u'"') {
-            out.push_back(u'\\');
-        }
-        out.push_back(c);
-    }
-    return out;
-}
-
-// The text of a REG_SZ value when it can be written between quotes and read
-// back as the same bytes: UTF-16 units with exactly one terminating zero at the
-// end and no control character. Anything else goes out as a byte list.
-std::optional<WString> QuotableString(const std::uint8_t* data, std::size_t count) {
-    if (count < 2 || count % 2 != 0) {
-        return std::nullopt;
-    }
-    WString text;
-    text.reserve(count / 2);
-    for (std::size_t i = 0; i < count; i += 2) {
-        text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
-    }
-    if (text.back() != u'\0') {
-        return std::nullopt;
-    }
-    text.pop_back();
-    for (const char16_t c : text) {
-        if (IsControl(c)) {
-            return std::nullopt;
-        }
-    }
-    return text;
-}
-
-void AppendHex(WString& out, std::uint32_t value, int digits) {
-    static constexpr char16_t Digits[] = u"0123456789abcdef";
-    WString part;
-    do {
-        part.insert(part.begin(), Digits[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    if (static_cast<int>(part.size()) < digits) {
-        part.insert(0, static_cast<std::size_t>(digits) - part.size(), u'0');
-    }
-    out += part;
-}
-
-// 22 bytes on the first line, 21 on each further one. No continuation follows
-// the last byte: a registry editor drops a value whose continuation line is
-// empty, and the value after it too.
-void AppendByteList(WString& out, const std::uint8_t* data, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        AppendHex(out, data[i], 2);
-        out.push_back(u',');
-        if (i != 0 && i % 21 == 0 && i + 1 < count) {
-            out += u"\\\n";
-        }
-    }
-    out.push_back(u'\n');
-}
+// Other registry editors read the file: every control character, C1 included,
+// goes out in a byte list. The first line of a list holds 22 bytes and each
+// further one 21; no continuation follows the last byte, since a registry
+// editor drops a value whose continuation line is empty, and the value after
+// it too.
+constexpr RegValueStyle ExportStyle{{true, false}, {22, 21, 0, 0, true}};
 
 WString FullPath(WStringView rootName, WStringView subKey) {
     WString path(rootName);
@@ -118,40 +59,10 @@ std::optional<WString> RegExportWriter::RootName(RegKey root) {
 
 bool RegExportWriter::FormatValueData(std::uint32_t type, const std::uint8_t* data, std::size_t count, WString& text) {
     text.clear();
-    switch (type) {
-    case regtype::Sz:
-        if (const auto quotable = QuotableString(data, count)) {
-            text = u"\"" + Escaped(*quotable) + u"\"\n";
-            return true;
-        }
-        break;
-    case regtype::Dword:
-        // Only a DWORD of exactly four bytes reads back the same from the dword: form.
-        if (count == 4) {
-            text = u"dword:";
-            AppendHex(text,
-                      static_cast<std::uint32_t>(data[0] | (data[1] << 8) | (data[2] << 16)) |
-                          (static_cast<std::uint32_t>(data[3]) << 24),
-                      8);
-            text.push_back(u'\n');
-            return true;
-        }
-        break;
-    case regtype::Binary:
-        text = u"hex:";
-        AppendByteList(text, data, count);
-        return true;
-    default:
-        break;
-    }
-    // Registry editors read the number in hex(...) as hexadecimal: type 10
-    // must be written hex(a), or it comes back as type 16.
-    text = u"hex(";
-    AppendHex(text, type, 1);
-    text += u"):";
-    AppendByteList(text, data, count);
+    const RegDataForm form = AppendRegData(text, type, data, count, ExportStyle, 0);
+    text.push_back(u'\n');
     const bool utf16Text = type == regtype::Sz || type == regtype::ExpandSz || type == regtype::MultiSz;
-    return !utf16Text || count == 0;
+    return form != RegDataForm::ByteList || !utf16Text || count == 0;
 }
 
 bool RegExportWriter::OpenForWriting(RegFileOutput& file, WStringView filePath, bool append, WStringView header) {
@@ -185,7 +96,8 @@ bool RegExportWriter::WriteValues(RegKey key, const WStringView* onlyName, RegFi
             complete = false;
             continue;
         }
-        line = value.name.empty() ? WString(u"@=") : u"\"" + Escaped(value.name) + u"\"=";
+        line.clear();
+        AppendRegValueName(line, value.name);
         if (!FormatValueData(value.type, value.data.data(), value.data.size(), dataText)) {
             file.RequireUtf16();
         }

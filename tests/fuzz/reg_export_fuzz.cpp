@@ -3,6 +3,7 @@
 // a key holding it (through a real settings file) must keep the file's line structure:
 // one bracket line per key and one value line per value, whatever the names
 // and data hold.
+#include "common/Hex.h"
 #include "common/PathText.h"
 #include "common/Text.h"
 #include "export/RegExportWriter.h"
@@ -25,14 +26,9 @@ namespace {
     std::abort();
 }
 
+// The writer promises lower-case digits: an upper-case one is a fault here.
 int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    return -1;
+    return c >= u'A' && c <= u'F' ? -1 : HexValue(c);
 }
 
 // Reads a data text back the way a registry editor does, strictly.

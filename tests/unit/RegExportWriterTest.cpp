@@ -4,9 +4,12 @@
 #include "host/ScriptedUserInterface.h"
 #include "host/TestRegistry.h"
 #include "settings/RegData.h"
+#include "settings/RegistryRoots.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 namespace zarvo {
@@ -28,13 +31,15 @@ Bytes Sequence(std::size_t count) {
     return bytes;
 }
 
+// The byte list text of Sequence's bytes from..to, each with its comma.
 WString Groups(std::size_t from, std::size_t to) {
-    WString text;
-    static constexpr char16_t Digits[] = u"0123456789abcdef";
+    std::string text;
     for (std::size_t i = from; i < to; ++i) {
-        text += {Digits[(i + 1) >> 4], Digits[(i + 1) & 0xF], u','};
+        char group[8];
+        std::snprintf(group, sizeof group, "%02x,", static_cast<unsigned>(i + 1));
+        text += group;
     }
-    return text;
+    return FromAscii(text);
 }
 
 TEST(RegExportWriterFormat, DataTextOfEachType) {
@@ -55,6 +60,11 @@ TEST(RegExportWriterFormat, DataTextOfEachType) {
          u"\"caf\u00e9 \u041a\u0438\u0457\u0432\"\n", true},
         {"line break as a byte list", regtype::Sz, EncodeString(u"a\nb"), u"hex(1):61,00,0a,00,62,00,00,00,\n", false},
         {"tab as a byte list", regtype::Sz, EncodeString(u"\t"), u"hex(1):09,00,00,00,\n", false},
+        {"DEL as a byte list", regtype::Sz, EncodeString(u"\u007f"), u"hex(1):7f,00,00,00,\n", false},
+        {"first C1 control as a byte list", regtype::Sz, EncodeString(u"\u0080"), u"hex(1):80,00,00,00,\n", false},
+        {"last C1 control as a byte list", regtype::Sz, EncodeString(u"a\u009f"), u"hex(1):61,00,9f,00,00,00,\n",
+         false},
+        {"no-break space stays text", regtype::Sz, EncodeString(u"\u00a0"), u"\"\u00a0\"\n", true},
         {"no terminator", regtype::Sz, {0x61, 0x00}, u"hex(1):61,00,\n", false},
         {"odd size", regtype::Sz, {0x61, 0x00, 0x00}, u"hex(1):61,00,00,\n", false},
         {"text after the terminator",
@@ -96,22 +106,31 @@ TEST(RegExportWriterFormat, DataTextOfEachType) {
 }
 
 TEST(RegExportWriterFormat, RootNames) {
-    const std::pair<RegKey, const char16_t*> roots[] = {
-        {hkey::ClassesRoot, u"HKEY_CLASSES_ROOT"},
-        {hkey::CurrentUser, u"HKEY_CURRENT_USER"},
-        {hkey::LocalMachine, u"HKEY_LOCAL_MACHINE"},
-        {hkey::Users, u"HKEY_USERS"},
-        {hkey::PerformanceData, u"HKEY_PERFORMANCE_DATA"},
-        {hkey::CurrentConfig, u"HKEY_CURRENT_CONFIG"},
-        {hkey::DynData, u"HKEY_DYN_DATA"},
-        {hkey::PerformanceText, u"HKEY_PERFORMANCE_TEXT"},
-        {hkey::PerformanceNlsText, u"HKEY_PERFORMANCE_NLSTEXT"},
+    // The handles Windows gives its root keys, and the names files carry.
+    const std::pair<RegKey, const char16_t*> known[] = {
+        {0x80000000u, u"HKEY_CLASSES_ROOT"},        {0x80000001u, u"HKEY_CURRENT_USER"},
+        {0x80000002u, u"HKEY_LOCAL_MACHINE"},       {0x80000003u, u"HKEY_USERS"},
+        {0x80000060u, u"HKEY_PERFORMANCE_NLSTEXT"},
     };
-    for (const auto& [root, name] : roots) {
+    for (const auto& [root, name] : known) {
         EXPECT_EQ(RegExportWriter::RootName(root), WString(name));
     }
+    // Every named root reads back as a root name, and no two share one.
+    std::vector<WString> names;
+    for (RegKey root = 0x80000000u; root <= 0x800000FFu; ++root) {
+        if (const auto name = RegExportWriter::RootName(root)) {
+            EXPECT_TRUE(IsRootKeyName(*name)) << ToUtf8(*name);
+            EXPECT_EQ(name->rfind(u"HKEY_", 0), 0u) << ToUtf8(*name);
+            EXPECT_EQ(std::count(names.begin(), names.end(), *name), 0) << ToUtf8(*name);
+            names.push_back(*name);
+        }
+    }
+    EXPECT_EQ(names.size(), 9u);
     EXPECT_FALSE(RegExportWriter::RootName(0x80000007u));
     EXPECT_FALSE(RegExportWriter::RootName(0));
+    for (const char16_t* notRoot : {u"", u"HKCU", u"HKEY_CURRENT_USERS", u"HKEY_CURRENT_USER\\Software"}) {
+        EXPECT_FALSE(IsRootKeyName(notRoot)) << ToUtf8(notRoot);
+    }
 }
 
 // A real registry (a settings file in a temporary folder on Linux, the prefix's

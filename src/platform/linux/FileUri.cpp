@@ -1,5 +1,7 @@
 #include "platform/linux/FileUri.h"
 
+#include "common/Hex.h"
+
 namespace zarvo {
 
 namespace {
@@ -9,23 +11,9 @@ bool IsUnreserved(unsigned char c) {
            c == '_' || c == '~';
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 } // namespace
 
 std::string FileUri::FromPath(std::string_view absolutePath) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string uri = "file://";
     for (const char ch : absolutePath) {
         const auto c = static_cast<unsigned char>(ch);
@@ -33,8 +21,8 @@ std::string FileUri::FromPath(std::string_view absolutePath) {
             uri += ch;
         } else {
             uri += '%';
-            uri += kHex[c >> 4];
-            uri += kHex[c & 0xF];
+            uri += UpperHexDigit(c >> 4);
+            uri += UpperHexDigit(c);
         }
     }
     return uri;

@@ -1,5 +1,6 @@
 #include "platform/linux/GVariantText.h"
 
+#include "common/Hex.h"
 #include "common/Text.h"
 
 #include <cstdint>
@@ -15,7 +16,6 @@ bool IsSpace(char c) {
 } // namespace
 
 std::string GVariantText::Quote(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string out = "'";
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
@@ -24,8 +24,8 @@ std::string GVariantText::Quote(std::string_view text) {
             out += ch;
         } else if (c < 0x20 || c == 0x7F) {
             out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
+            out += HexDigit(c >> 4);
+            out += HexDigit(c);
         } else {
             out += ch;
         }
@@ -89,26 +89,14 @@ std::optional<std::string> GVariantText::Unquote(std::string_view literal) {
             if (i + digits >= body.size()) {
                 return std::nullopt;
             }
-            std::uint32_t code = 0;
-            for (size_t k = 1; k <= digits; ++k) {
-                const char h = body[i + k];
-                int v = -1;
-                if (h >= '0' && h <= '9') {
-                    v = h - '0';
-                } else if (h >= 'a' && h <= 'f') {
-                    v = h - 'a' + 10;
-                } else if (h >= 'A' && h <= 'F') {
-                    v = h - 'A' + 10;
-                }
-                if (v < 0) {
-                    return std::nullopt;
-                }
-                code = code * 16 + static_cast<std::uint32_t>(v);
-            }
-            if (code > 0x10FFFF) {
+            const auto code = ParseHex(body.substr(i + 1, digits));
+            if (!code) {
                 return std::nullopt;
             }
-            AppendUtf8(out, code);
+            if (*code > 0x10FFFF) {
+                return std::nullopt;
+            }
+            AppendUtf8(out, *code);
             i += digits;
             break;
         }

@@ -1,5 +1,7 @@
 #include "platform/linux/JsString.h"
 
+#include "common/Hex.h"
+
 #include <cstdint>
 
 namespace zarvo {
@@ -7,12 +9,8 @@ namespace zarvo {
 namespace {
 
 void AppendUnit(std::string& out, std::uint32_t unit) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out += "\\u";
-    out += kHex[(unit >> 12) & 0xF];
-    out += kHex[(unit >> 8) & 0xF];
-    out += kHex[(unit >> 4) & 0xF];
-    out += kHex[unit & 0xF];
+    AppendHex(out, unit & 0xFFFF, 4);
 }
 
 // Decodes one UTF-8 sequence at text[i]; a byte that does not start a valid

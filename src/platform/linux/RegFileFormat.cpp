@@ -1,22 +1,18 @@
 #include "platform/linux/RegFileFormat.h"
 
+#include "common/Hex.h"
+#include "settings/RegValueText.h"
 #include "settings/RegistryRoots.h"
-
-#include <cstdio>
 
 namespace zarvo {
 
 namespace {
 
-constexpr std::size_t kWrapColumn = 76;
-
-WString DecodeUnits(const std::vector<std::uint8_t>& data) {
-    WString units;
-    for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
-        units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
-    }
-    return units;
-}
+// Only this program reads the file back, through the parser below: a quoted
+// string needs a UTF-8 form and no character that breaks the line. Byte lists
+// wrap at 76 columns, each continuation line indented by two blanks, as
+// regedit writes them.
+constexpr RegValueStyle kStyle{{false, true}, {0, 0, 76, 2, false}};
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -34,34 +30,6 @@ std::string_view TrimLeft(std::string_view text) {
         text.remove_prefix(1);
     }
     return text;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-std::optional<std::uint32_t> ParseHexNumber(std::string_view digits) {
-    if (digits.empty() || digits.size() > 8) {
-        return std::nullopt;
-    }
-    std::uint32_t value = 0;
-    for (char c : digits) {
-        const int digit = HexDigit(c);
-        if (digit < 0) {
-            return std::nullopt;
-        }
-        value = (value << 4) | static_cast<std::uint32_t>(digit);
-    }
-    return value;
 }
 
 // Reads a quoted text with the \\ and \" escapes from the start of `text`;
@@ -95,10 +63,11 @@ std::optional<std::vector<std::uint8_t>> ParseByteList(std::string_view list) {
     while (!list.empty()) {
         const std::size_t comma = list.find(',');
         const std::string_view item = TrimLeft(TrimRight(list.substr(0, comma)));
-        if (item.size() != 2 || HexDigit(item[0]) < 0 || HexDigit(item[1]) < 0) {
+        const auto byte = item.size() == 2 ? ParseHex(item) : std::nullopt;
+        if (!byte) {
             return std::nullopt;
         }
-        bytes.push_back(static_cast<std::uint8_t>(HexDigit(item[0]) * 16 + HexDigit(item[1])));
+        bytes.push_back(static_cast<std::uint8_t>(*byte));
         if (comma == std::string_view::npos) {
             break;
         }
@@ -130,7 +99,7 @@ std::optional<ParsedData> ParseData(std::string_view text) {
         return ParsedData{regtype::Sz, std::move(data)};
     }
     if (text.substr(0, 6) == "dword:") {
-        const auto number = ParseHexNumber(TrimRight(text.substr(6)));
+        const auto number = ParseHex(TrimRight(text.substr(6)));
         if (!number) {
             return std::nullopt;
         }
@@ -143,7 +112,7 @@ std::optional<ParsedData> ParseData(std::string_view text) {
         text.remove_prefix(4);
     } else if (text.substr(0, 4) == "hex(") {
         const std::size_t close = text.find("):");
-        const auto number = close == std::string_view::npos ? std::nullopt : ParseHexNumber(text.substr(4, close - 4));
+        const auto number = close == std::string_view::npos ? std::nullopt : ParseHex(text.substr(4, close - 4));
         if (!number) {
             return std::nullopt;
         }
@@ -176,60 +145,14 @@ std::optional<std::vector<WString>> SplitSectionPath(std::string_view text) {
     }
 }
 
-void AppendQuoted(std::string& out, WStringView text) {
-    out.push_back('"');
-    for (char c : ToUtf8(text)) {
-        if (c == '\\' || c == '"') {
-            out.push_back('\\');
-        }
-        out.push_back(c);
-    }
-    out.push_back('"');
-}
-
-void AppendByteList(std::string& out, std::size_t lineStart, const std::vector<std::uint8_t>& data) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        if (out.size() - lineStart + 3 > kWrapColumn && i != 0) {
-            out += "\\\n  ";
-            lineStart = out.size() - 2;
-        }
-        out.push_back(kDigits[data[i] >> 4]);
-        out.push_back(kDigits[data[i] & 0xF]);
-        out.push_back(',');
-    }
-    if (!data.empty()) {
-        out.pop_back(); // regedit ends a list without a comma
-    }
-}
-
 void AppendValue(std::string& out, const RegValue& value) {
-    const std::size_t lineStart = out.size();
-    if (value.name.empty()) {
-        out.push_back('@');
-    } else {
-        AppendQuoted(out, value.name);
-    }
-    out.push_back('=');
-    if (value.type == regtype::Sz && RegFileFormat::IsPlainString(value.data)) {
-        const WString units = DecodeUnits(value.data);
-        AppendQuoted(out, WStringView(units).substr(0, units.size() - 1));
-    } else if (value.type == regtype::Dword && value.data.size() == 4) {
-        char number[16];
-        const std::uint32_t dword = static_cast<std::uint32_t>(value.data[0]) | (value.data[1] << 8) |
-                                    (value.data[2] << 16) | (static_cast<std::uint32_t>(value.data[3]) << 24);
-        std::snprintf(number, sizeof number, "dword:%08x", dword);
-        out += number;
-    } else {
-        if (value.type == regtype::Binary) {
-            out += "hex:";
-        } else {
-            char prefix[24];
-            std::snprintf(prefix, sizeof prefix, "hex(%x):", static_cast<unsigned>(value.type));
-            out += prefix;
-        }
-        AppendByteList(out, lineStart, value.data);
-    }
+    WString head;
+    AppendRegValueName(head, value.name);
+    const std::string headText = ToUtf8(head);
+    WString data;
+    AppendRegData(data, value.type, value.data.data(), value.data.size(), kStyle, headText.size());
+    out += headText;
+    out += ToUtf8(data);
     out.push_back('\n');
 }
 
@@ -248,32 +171,11 @@ void AppendKey(std::string& out, const std::string& path, const RegFileKey& key,
 } // namespace
 
 bool RegFileFormat::IsPlainString(const std::vector<std::uint8_t>& data) {
-    if (data.size() < 2 || data.size() % 2 != 0) {
-        return false;
-    }
-    const WString units = DecodeUnits(data);
-    const std::size_t zero = units.find(u'\0');
-    return zero == units.size() - 1 && IsPlainText(WStringView(units).substr(0, zero));
+    return RegQuotableString(data.data(), data.size(), kStyle.quoting).has_value();
 }
 
 bool RegFileFormat::IsPlainText(WStringView text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        // Control characters would break the line; surrogates must pair up to
-        // have a UTF-8 form at all.
-        if (unit < 0x20 || unit == 0x7F) {
-            return false;
-        }
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
-                return false;
-            }
-            ++i;
-        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            return false;
-        }
-    }
-    return true;
+    return IsRegQuotable(text, kStyle.quoting);
 }
 
 std::optional<RegFileTree> RegFileFormat::Parse(std::string_view text) {

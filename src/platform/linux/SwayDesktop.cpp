@@ -1,5 +1,6 @@
 #include "platform/linux/SwayDesktop.h"
 
+#include "common/Hex.h"
 #include "common/PathText.h"
 #include "common/Text.h"
 #include "platform/linux/FieldList.h"
@@ -96,12 +97,18 @@ std::optional<std::string> ConfigText(std::string_view json) {
             if (k + 4 >= json.size()) {
                 return std::nullopt;
             }
-            unsigned long code = std::strtoul(std::string(json.substr(k + 1, 4)).c_str(), nullptr, 16);
+            const auto unit = ParseHex(json.substr(k + 1, 4));
+            if (!unit) {
+                return std::nullopt;
+            }
+            std::uint32_t code = *unit;
             k += 4;
             if (code >= 0xD800 && code < 0xDC00 && k + 6 < json.size() && json[k + 1] == '\\' && json[k + 2] == 'u') {
-                const unsigned long low = std::strtoul(std::string(json.substr(k + 3, 4)).c_str(), nullptr, 16);
-                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                k += 6;
+                const auto low = ParseHex(json.substr(k + 3, 4));
+                if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
+                    k += 6;
+                }
             }
             AppendUtf8(text, code);
             break;

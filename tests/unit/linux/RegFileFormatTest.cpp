@@ -82,6 +82,9 @@ TEST(RegFileFormat, WritesTheFormsRegeditWrites) {
     key.SetValue(u"exp", regtype::ExpandSz, EncodeString(u"ab"));
     key.SetValue(u"ctl", regtype::Sz, EncodeString(u"\n"));
     key.SetValue(u"q", regtype::Qword, {});
+    // DEL is no text of a quoted string; the C1 controls are, in this file.
+    key.SetValue(u"del", regtype::Sz, EncodeString(u"a\u007f"));
+    key.SetValue(u"c1", regtype::Sz, EncodeString(u"a\u009f"));
     EXPECT_EQ(RegFileFormat::Serialise(tree), "Windows Registry Editor Version 5.00\n"
                                               "\n"
                                               "[HKEY_CURRENT_USER\\Software]\n"
@@ -93,7 +96,27 @@ TEST(RegFileFormat, WritesTheFormsRegeditWrites) {
                                               "\"bin\"=hex:00,ab\n"
                                               "\"exp\"=hex(2):61,00,62,00,00,00\n"
                                               "\"ctl\"=hex(1):0a,00,00,00\n"
-                                              "\"q\"=hex(b):\n");
+                                              "\"q\"=hex(b):\n"
+                                              "\"del\"=hex(1):61,00,7f,00,00,00\n"
+                                              "\"c1\"=\"a\xC2\x9F\"\n");
+}
+
+// A line of a byte list ends before a byte would take it past 76 columns,
+// counted in the file's bytes: the name's UTF-8 form counts, not its UTF-16 units.
+TEST(RegFileFormat, ByteListsWrapAtTheColumnRegeditWrapsAt) {
+    RegFileTree tree;
+    std::vector<std::uint8_t> bytes(50);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i);
+    }
+    tree.FindOrCreate(u"HKEY_CURRENT_USER", {u"K"}).SetValue(u"\u00e9\u00e9\u00e9", regtype::Binary, bytes);
+    EXPECT_EQ(RegFileFormat::Serialise(tree),
+              "Windows Registry Editor Version 5.00\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\K]\n"
+              "\"\xC3\xA9\xC3\xA9\xC3\xA9\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,\\\n"
+              "  15,16,17,18,19,1a,1b,1c,1d,1e,1f,20,21,22,23,24,25,26,27,28,29,2a,2b,2c,\\\n"
+              "  2d,2e,2f,30,31\n");
 }
 
 TEST(RegFileFormat, LongByteListsWrapAndReadBack) {
