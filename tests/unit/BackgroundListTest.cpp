@@ -42,10 +42,17 @@ TEST(ClassicRandomTest, GivesTheCRuntimeSequence) {
     for (const int expected : {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464}) {
         EXPECT_EQ(random.Draw(), expected);
     }
-    // The state wraps modulo 2^32 and only bits 16 to 30 come out.
+    // The state wraps modulo 2^32 and only bits 16 to 30 come out: these
+    // seeds reach states with bit 31 set (the third draw of the first, the
+    // first of the second).
     ClassicRandom high(0xFFFFFFFFu);
-    const int draw = high.Draw();
-    EXPECT_EQ(draw, static_cast<int>(((0xFFFFFFFFu * 214013u + 2531011u) >> 16) & 0x7FFF));
+    for (const int expected : {35, 29739, 3374, 11141, 31308, 7870}) {
+        EXPECT_EQ(high.Draw(), expected);
+    }
+    ClassicRandom mixed(0x12345678u);
+    for (const int expected : {13289, 23359, 19469, 24737, 23446, 14229}) {
+        EXPECT_EQ(mixed.Draw(), expected);
+    }
 }
 
 TEST(BackgroundListTest, NextAndPreviousWrapAround) {

@@ -29,6 +29,18 @@ unsigned FromEnvironment(const char* name, unsigned fallback) {
     return text != nullptr && *text != '\0' ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : fallback;
 }
 
+// A seed for a run that was not given one. Some runtimes' random_device gives
+// the same numbers in every process (MinGW's did): the clocks are mixed in,
+// so that runs differ everywhere.
+unsigned FreshSeed() {
+    std::seed_seq mix{static_cast<unsigned>(std::random_device{}()),
+                      static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()),
+                      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    unsigned seed = 0;
+    mix.generate(&seed, &seed + 1);
+    return seed;
+}
+
 std::string ReadLog(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
@@ -63,7 +75,7 @@ protected:
 // or the one it makes, never anything else. ZARVO_KILL_SEED repeats a run,
 // ZARVO_KILL_ROUNDS makes it longer.
 TEST_F(DirectoryListKillTest, EveryKillLeavesTheOldListOrTheNewOne) {
-    const unsigned seed = FromEnvironment("ZARVO_KILL_SEED", std::random_device{}());
+    const unsigned seed = FromEnvironment("ZARVO_KILL_SEED", FreshSeed());
     const unsigned rounds = FromEnvironment("ZARVO_KILL_ROUNDS", kDefaultRounds);
     std::printf("kill test: seed %u (ZARVO_KILL_SEED), %u rounds\n", seed, rounds);
     std::fflush(stdout); // before any fork, so that no child holds a copy of it

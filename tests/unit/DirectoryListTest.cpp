@@ -186,6 +186,29 @@ TEST_F(DirectoryListTest, HugeCountIsBoundedAndRepaired) {
     EXPECT_EQ(StoredEntries(), (std::vector<WString>{u"a", u"b", u"c"}));
 }
 
+// A Count of exactly the bound is a list: every position is shown, the
+// missing values as empty lines. One more is damage, cut back to what is there.
+TEST_F(DirectoryListTest, CountBoundIsTenThousand) {
+    const std::uint32_t bound = 10000;
+    struct Case {
+        std::uint32_t count;
+        std::size_t shown;
+        std::uint32_t storedAfter;
+    };
+    for (const Case& c : {Case{bound, bound, bound}, Case{bound + 1, 2, 2}}) {
+        Store({u"a", u"b"});
+        window.ListReset(ListBox);
+        registry.SetDword(keys::Dirs, u"Count", c.count);
+        EXPECT_EQ(list.LoadDirectories(), c.count);
+        const auto shown = Entries();
+        ASSERT_EQ(shown.size(), c.shown) << c.count;
+        EXPECT_EQ(shown[0], u"a");
+        EXPECT_EQ(shown[1], u"b");
+        EXPECT_EQ(shown.back(), c.shown == 2 ? u"b" : u"") << c.count;
+        EXPECT_EQ(registry.Dword(keys::Dirs, u"Count"), c.storedAfter) << c.count;
+    }
+}
+
 // Two sessions of one user, each with its own list box: every change is made
 // on the list as stored, so neither loses what the other did.
 TEST_F(DirectoryListTest, TwoSessionsKeepEachOthersChanges) {

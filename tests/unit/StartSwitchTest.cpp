@@ -22,5 +22,19 @@ TEST(StartSwitch, ArgumentsBecomeOneCommandLine) {
     EXPECT_EQ(CommandLineFromArguments({}), u"");
 }
 
+TEST(StartSwitch, ArgumentsAreJoinedByOneBlank) {
+    const std::pair<std::vector<std::string>, const char16_t*> cases[] = {
+        {{"/s"}, u"/s"},
+        {{"/", "s"}, u"/ s"},
+        {{"-", "S"}, u"- S"},
+        {{"a", "", "b"}, u"a  b"},
+        {{"caf\xC3\xA9", "x y"}, u"caf\u00e9 x y"},
+    };
+    for (const auto& [arguments, line] : cases) {
+        EXPECT_EQ(ToUtf8(CommandLineFromArguments(arguments)), ToUtf8(line));
+    }
+    EXPECT_FALSE(IsStartSwitch(CommandLineFromArguments({"/", "s"})));
+}
+
 } // namespace
 } // namespace zarvo
