@@ -3,10 +3,10 @@
 #include "platform/InstanceGuard.h"
 #include "ui/CAboutDlg.h"
 
+#include "common/Hex.h"
 #include "common/Text.h"
 
 #include <array>
-#include <cstdio>
 #include <utility>
 
 namespace zarvo {
@@ -265,9 +265,8 @@ std::string JsonString(const std::string& utf8) {
             quoted += '\\';
             quoted += c;
         } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            quoted += escape;
+            quoted += "\\u";
+            AppendHex(quoted, byte, 4);
         } else {
             quoted += c;
         }

@@ -8,10 +8,10 @@ namespace zarvo {
 
 namespace {
 
-// Only this program reads the file back, through the parser below: a quoted
-// string needs a UTF-8 form and no character that breaks the line. Byte lists
-// wrap at 76 columns, each continuation line indented by two blanks, as
-// regedit writes them.
+// The file is UTF-8: a quoted string needs a UTF-8 form, and the C1 controls
+// may stay between quotes. A line of a byte list holds the bytes that fit in
+// 76 columns with their commas, then a backslash; each further line starts
+// with two blanks.
 constexpr RegValueStyle kStyle{{false, true}, {0, 0, 76, 2, false}};
 
 bool IsBlank(char c) {

@@ -103,7 +103,7 @@ TEST(RegFileFormat, WritesTheFormsRegeditWrites) {
 
 // A line of a byte list ends before a byte would take it past 76 columns,
 // counted in the file's bytes: the name's UTF-8 form counts, not its UTF-16 units.
-TEST(RegFileFormat, ByteListsWrapAtTheColumnRegeditWrapsAt) {
+TEST(RegFileFormat, ByteListsWrapBeforeColumn76) {
     RegFileTree tree;
     std::vector<std::uint8_t> bytes(50);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
