@@ -13,8 +13,8 @@ namespace zarvo {
 // data as a quoted string, a dword: number or a hex byte list of its type.
 // The two files differ only in the rules below, which each passes in.
 
-// Which characters may stand between quotes. C0 controls and DEL never may:
-// a line break would end the line and the others would not survive an editor.
+// Which characters may stand between quotes. C0 controls and DEL never may, in
+// either file: a line break would end the line, and no reader could see the others.
 struct RegQuotingRule {
     // U+0080 to U+009F stay out too.
     bool refuseC1Controls = false;
