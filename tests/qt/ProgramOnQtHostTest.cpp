@@ -13,6 +13,7 @@
 #include "platform/qt/QtUserInterface.h"
 #include "qt/QtWait.h"
 #include "settings/SettingsKeys.h"
+#include "ui/ControlIds.h"
 #include "ui/CMainDlg.h"
 
 #include <QAbstractButton>
@@ -49,7 +50,7 @@ protected:
 
     void Open(ProgramServices* with = nullptr) {
         dialog = std::make_unique<CMainDlg>(with != nullptr ? *with : services);
-        window = dynamic_cast<QtDialogWindow*>(host.CreateModeless(CMainDlg::TemplateId, *dialog, nullptr));
+        window = dynamic_cast<QtDialogWindow*>(host.CreateModeless(idd::Main, *dialog, nullptr));
         ASSERT_FALSE(window.isNull());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     }

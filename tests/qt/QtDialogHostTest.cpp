@@ -1,11 +1,13 @@
 #include "platform/qt/QtDialogHost.h"
 
+#include "host/ResizeExpectations.h"
 #include "platform/qt/QtDialogWindow.h"
 #include "platform/qt/QtImages.h"
 #include "platform/qt/QtUpDown.h"
 #include "platform/qt/QtUserInterface.h"
 #include "qt/QtWait.h"
 #include "qt/RecordingHandler.h"
+#include "ui/ControlIds.h"
 #include "ui/DialogTemplate.h"
 
 #include <QApplication>
@@ -568,17 +570,28 @@ TEST_F(QtDialogHostTest, ListViewColumnsFitTheirWidestTextAndTheLastFillsTheView
 
 TEST_F(QtDialogHostTest, ResizableDialogGrowsItsListAndKeepsItsButtonsAtTheEdges) {
     RecordingHandler& handler = NewHandler();
-    QtDialogWindow* window = OpenShown(210, handler);
+    QtDialogWindow* window = OpenShown(idd::BackgroundsList, handler);
     const QSize made = window->size();
     EXPECT_EQ(window->minimumSize(), made);
-    const QRect list = window->Item(1024)->geometry();
-    const QRect set = window->Item(1026)->geometry();
-    const QRect preview = window->Item(1028)->geometry();
+    const auto toPlace = [](const QRect& r) {
+        return ControlPlace{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    };
+    const auto placeOf = [&](int id) { return toPlace(window->Item(id)->geometry()); };
+    // Made where the template says, in this host's dialog units.
+    std::vector<ControlPlace> before;
+    for (const test::GrownControl& control : test::kBackgroundsListGrown) {
+        const ControlPlace units = test::TemplatePlace(idd::BackgroundsList, control.id);
+        before.push_back(placeOf(control.id));
+        EXPECT_EQ(before.back(),
+                  toPlace(window->ToPixels(units.left, units.top, units.right - units.left, units.bottom - units.top)))
+            << control.id;
+    }
     window->resize(made + QSize(100, 60));
     ASSERT_TRUE(ServeUntil([&] { return window->size() == made + QSize(100, 60); }, 5000));
-    EXPECT_EQ(window->Item(1024)->geometry(), list.adjusted(0, 0, 100, 60));
-    EXPECT_EQ(window->Item(1026)->geometry(), set.translated(0, 60));
-    EXPECT_EQ(window->Item(1028)->geometry(), preview.translated(100, 60));
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const test::GrownControl& control = test::kBackgroundsListGrown[i];
+        EXPECT_EQ(placeOf(control.id), test::Grown(before[i], control, 100, 60)) << control.id;
+    }
 }
 
 TEST_F(QtDialogHostTest, DestroyTellsTheOwnedWindowsFirst) {

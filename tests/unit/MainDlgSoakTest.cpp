@@ -55,7 +55,7 @@ protected:
     void Open() {
         dialog = std::make_unique<CMainDlg>(services);
         dialog->AutoStart = Chance(4);
-        window = static_cast<RecordDialogWindow*>(host.CreateModeless(CMainDlg::TemplateId, *dialog, nullptr));
+        window = static_cast<RecordDialogWindow*>(host.CreateModeless(idd::Main, *dialog, nullptr));
         ASSERT_NE(window, nullptr);
     }
 

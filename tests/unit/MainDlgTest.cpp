@@ -10,6 +10,7 @@
 #include "settings/RegistryKey.h"
 #include "settings/RunAtLogin.h"
 #include "settings/SettingsKeys.h"
+#include "ui/ControlIds.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CMainDlg.h"
 #include "ui/DialogTemplate.h"
@@ -45,7 +46,7 @@ protected:
     RecordDialogWindow* Open(bool autoStart = false) {
         dialog = std::make_unique<CMainDlg>(services);
         dialog->AutoStart = autoStart;
-        window = static_cast<RecordDialogWindow*>(host.CreateModeless(CMainDlg::TemplateId, *dialog, nullptr));
+        window = static_cast<RecordDialogWindow*>(host.CreateModeless(idd::Main, *dialog, nullptr));
         return window;
     }
 
@@ -411,10 +412,10 @@ TEST_F(MainDlgTest, FolderListFollowsAnotherSessionWhenIdle) {
     other.LoadDirectories();
     otherUi.QueueFolder(u"/from/the/other/session");
     other.AddDirectory();
-    EXPECT_EQ(window->ListCount(DirectoryList::ListBoxId), 1);
+    EXPECT_EQ(window->ListCount(idc::DirectoryListBox), 1);
     dialog->OnIdle();
-    EXPECT_EQ(window->Items(DirectoryList::ListBoxId), otherWindow.Items(DirectoryList::ListBoxId));
-    EXPECT_EQ(window->ListCount(DirectoryList::ListBoxId), 2);
+    EXPECT_EQ(window->Items(idc::DirectoryListBox), otherWindow.Items(idc::DirectoryListBox));
+    EXPECT_EQ(window->ListCount(idc::DirectoryListBox), 2);
 }
 
 TEST_F(MainDlgTest, AWriteWithoutTheSettingsKeyShowsTheMessageOnce) {
@@ -684,7 +685,7 @@ TEST_F(MainDlgTest, AboutBoxShowsItsTextsAndLinksAndClosesOnAClick) {
         host.Click(shown, cmd::Cancel);
         EXPECT_EQ(record.modalResult(), cmd::Cancel);
     });
-    host.RunModal(CAboutDlg::TemplateId, about, nullptr);
+    host.RunModal(idd::About, about, nullptr);
 }
 
 TEST_F(MainDlgTest, ASecondStartBringsTheRunningWindowForwardAndTheExitCodeIsTheLoops) {
@@ -692,7 +693,7 @@ TEST_F(MainDlgTest, ASecondStartBringsTheRunningWindowForwardAndTheExitCodeIsThe
     // brings its window forward too, at a moment of its own.
     bool answered = false;
     host.WhileLooping([&] {
-        RecordDialogWindow* main = host.LastWindowOf(CMainDlg::TemplateId);
+        RecordDialogWindow* main = host.LastWindowOf(idd::Main);
         host.Click(*main, 1113); // Hide
         ASSERT_FALSE(main->IsVisible());
         answered = guard.handler_();

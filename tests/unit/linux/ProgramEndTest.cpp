@@ -40,7 +40,7 @@ TEST_P(HeldWorkerTest, TheEndWaitsForTheWorkersApplyAndNothingLandsAfterIt) {
     std::atomic<bool> ending{false};
     std::thread opener;
     host.WhileLooping([&] {
-        RecordDialogWindow* main = host.LastWindowOf(CMainDlg::TemplateId);
+        RecordDialogWindow* main = host.LastWindowOf(idd::Main);
         rig.ui.QueueAnswer(answer::Yes);
         host.Click(*main, 1003);
         rig.ui.QueueFolder(rig.Folder("pictures"));

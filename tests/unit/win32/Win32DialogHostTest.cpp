@@ -1,8 +1,10 @@
 #include "platform/win32/Win32DialogHost.h"
+#include "host/ResizeExpectations.h"
 #include "platform/win32/Win32DialogWindow.h"
 #include "platform/win32/Win32HyperLink.h"
 #include "platform/win32/Win32UserInterface.h"
 #include "platform/win32/WinText.h"
+#include "ui/ControlIds.h"
 #include "ui/DialogTemplate.h"
 #include "ui/Messages.h"
 
@@ -521,16 +523,24 @@ TEST_F(Win32DialogHostTest, NotificationsReachTheHandlerWithTheirSenderAndCode) 
 }
 
 TEST_F(Win32DialogHostTest, ResizableDialogKeepsItsLayoutAndItsSmallestSize) {
-    DialogWindow* window = host.CreateModeless(210, handler, nullptr);
+    DialogWindow* window = host.CreateModeless(idd::BackgroundsList, handler, nullptr);
     ASSERT_NE(window, nullptr);
     const HWND dialog = HandleOf(window);
     const auto placeOf = [&](int id) {
         RECT place{};
         GetWindowRect(GetDlgItem(dialog, id), &place);
         MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
-        return place;
+        return ControlPlace{place.left, place.top, place.right, place.bottom};
     };
-    const RECT list = placeOf(1024), setWallpaper = placeOf(1026), preview = placeOf(1028);
+    // Made where the template says, in this dialog's units.
+    std::vector<ControlPlace> before;
+    for (const test::GrownControl& control : test::kBackgroundsListGrown) {
+        const ControlPlace units = test::TemplatePlace(idd::BackgroundsList, control.id);
+        RECT pixels{units.left, units.top, units.right, units.bottom};
+        MapDialogRect(dialog, &pixels);
+        before.push_back(placeOf(control.id));
+        EXPECT_EQ(before.back(), (ControlPlace{pixels.left, pixels.top, pixels.right, pixels.bottom})) << control.id;
+    }
     RECT frame{};
     GetWindowRect(dialog, &frame);
     MINMAXINFO limits{};
@@ -538,16 +548,12 @@ TEST_F(Win32DialogHostTest, ResizableDialogKeepsItsLayoutAndItsSmallestSize) {
     EXPECT_EQ(limits.ptMinTrackSize.x, frame.right - frame.left);
     EXPECT_EQ(limits.ptMinTrackSize.y, frame.bottom - frame.top);
 
-    SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left + 100, frame.bottom - frame.top + 50,
+    SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left + 100, frame.bottom - frame.top + 60,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    const RECT grownList = placeOf(1024), movedSet = placeOf(1026), movedPreview = placeOf(1028);
-    EXPECT_EQ(grownList.right - list.right, 100);
-    EXPECT_EQ(grownList.bottom - list.bottom, 50);
-    EXPECT_EQ(grownList.left, list.left);
-    EXPECT_EQ(movedSet.left, setWallpaper.left);
-    EXPECT_EQ(movedSet.top - setWallpaper.top, 50);
-    EXPECT_EQ(movedPreview.left - preview.left, 100);
-    EXPECT_EQ(movedPreview.top - preview.top, 50);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const test::GrownControl& control = test::kBackgroundsListGrown[i];
+        EXPECT_EQ(placeOf(control.id), test::Grown(before[i], control, 100, 60)) << control.id;
+    }
     window->Destroy();
 }
 
