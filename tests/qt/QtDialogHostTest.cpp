@@ -539,7 +539,7 @@ TEST_F(QtDialogHostTest, ListViewAsksOnlyForTheRowsItShows) {
         return ToDecimal(row) + u":" + ToDecimal(column);
     });
     window->ListViewSetRowCount(idc::BackgroundsListView, 1'000'000);
-    auto* view = window->findChild<QTableView*>(QStringLiteral("1024"));
+    auto* view = window->findChild<QTableView*>(QString::number(idc::BackgroundsListView));
     EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
     EXPECT_EQ(view->columnWidth(2), 168);
     window->repaint();
@@ -565,7 +565,7 @@ TEST_F(QtDialogHostTest, ListViewAsksOnlyForTheRowsItShows) {
 TEST_F(QtDialogHostTest, ListViewColumnsFitTheirWidestTextAndTheLastFillsTheView) {
     QtDialogWindow* window = OpenShown(idd::BackgroundsList, NewHandler());
     window->ListViewSetColumns(idc::BackgroundsListView, {{u"#", 40}, {u"Name", 130}, {u"Path", 168, true}});
-    auto* view = window->findChild<QTableView*>(QStringLiteral("1024"));
+    auto* view = window->findChild<QTableView*>(QString::number(idc::BackgroundsListView));
     window->ListViewFitColumn(idc::BackgroundsListView, 0, u"0"); // narrower than the column: it stays
     EXPECT_EQ(view->columnWidth(0), 40);
     window->ListViewFitColumn(idc::BackgroundsListView, 0, u"0000000000");
