@@ -8,6 +8,7 @@
 #include "engine/BackgroundList.h"
 #include "platform/DialogHost.h"
 #include "platform/qt/QtDialogHost.h"
+#include "ui/ControlIds.h"
 #include "ui/Messages.h"
 
 #include <QApplication>
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int ListId = 1024;
+constexpr int ListId = zarvo::idc::BackgroundsListView;
 
 class ListHandler : public zarvo::DialogHandler {
 public:
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         zarvo::QtDialogHost host;
         ListHandler handler(list);
-        zarvo::DialogWindow* window = host.CreateModeless(210, handler, nullptr);
+        zarvo::DialogWindow* window = host.CreateModeless(zarvo::idd::BackgroundsList, handler, nullptr);
         if (window == nullptr) {
             std::fprintf(stderr, "dialog 210 could not be made\n");
             return 1;

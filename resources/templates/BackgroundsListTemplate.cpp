@@ -1,3 +1,4 @@
+#include "ui/ControlIds.h"
 #include "ui/DialogTemplate.h"
 #include "ui/WindowStyles.h"
 
@@ -7,17 +8,20 @@ namespace {
 constexpr std::uint32_t kChild = ws::Child | ws::Visible;
 
 constexpr ControlTemplate kControls[] = {
-    {1024, ControlKind::ListView, u"", 8, 7, 241, 176,
+    {idc::BackgroundsListView, ControlKind::ListView, u"", 8, 7, 241, 176,
      kChild | ws::Border | ws::TabStop | lvs::Report | lvs::SingleSel | lvs::ShowSelAlways | lvs::NoSortHeader |
-         lvs::AlignLeft},
-    {1026, ControlKind::DefaultPushButton, u"Set Wallpaper", 50, 192, 60, 14, kChild | ws::TabStop | bs::DefPushButton},
-    {1028, ControlKind::PushButton, u"Preview", 145, 192, 60, 14, kChild | ws::TabStop | bs::PushButton},
+         lvs::AlignLeft,
+     follow::Width | follow::Height},
+    {idc::SetWallpaperButton, ControlKind::DefaultPushButton, u"Set Wallpaper", 50, 192, 60, 14,
+     kChild | ws::TabStop | bs::DefPushButton, follow::Bottom},
+    {idc::PreviewButton, ControlKind::PushButton, u"Preview", 145, 192, 60, 14, kChild | ws::TabStop | bs::PushButton,
+     follow::Right | follow::Bottom},
 };
 
 } // namespace
 
 extern const DialogTemplate kBackgroundsListTemplate = {
-    210,
+    idd::BackgroundsList,
     u"Backgrounds List",
     u"MS Shell Dlg",
     8,

@@ -1,3 +1,4 @@
+#include "ui/ControlIds.h"
 #include "ui/DialogTemplate.h"
 
 namespace zarvo {
@@ -10,11 +11,11 @@ extern const DialogTemplate kAboutDialogTemplate;
 namespace {
 
 constexpr MenuTemplateItem kManageItems[] = {
-    {32781, u"Export"},
-    {32780, u"Clear"},
+    {idm::Export, u"Export"},
+    {idm::Clear, u"Clear"},
 };
 
-constexpr MenuTemplate kManageMenu = {215, u"DROP", kManageItems};
+constexpr MenuTemplate kManageMenu = {idm::Manage, u"DROP", kManageItems};
 
 } // namespace
 

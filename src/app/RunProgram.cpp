@@ -10,6 +10,7 @@
 #include "platform/InstanceGuard.h"
 #include "settings/KeptAsideNotice.h"
 #include "ui/CMainDlg.h"
+#include "ui/ControlIds.h"
 
 #include <atomic>
 #include <chrono>
@@ -149,7 +150,7 @@ int RunMainDialog(ProgramServices& services, WStringView commandLine) {
     {
         CMainDlg dialog(services);
         dialog.AutoStart = IsStartSwitch(commandLine);
-        DialogWindow* window = services.host.CreateModeless(CMainDlg::TemplateId, dialog, nullptr);
+        DialogWindow* window = services.host.CreateModeless(idd::Main, dialog, nullptr);
         if (window != nullptr) {
             TellAboutKeptAsideSettings(services.registry, services.ui, window);
             target->dialog = &dialog;

@@ -18,12 +18,12 @@ class MainDialogView {
 public:
     virtual ~MainDialogView() = default;
 
-    // The state and countdown text (control 1110).
+    // The state and countdown text (idc::StateText).
     virtual void SetStateText(WStringView text) = 0;
-    // The name beside "Current BG:" (control 1020).
+    // The name beside "Current BG:" (idc::CurrentName).
     virtual void SetCurrentName(WStringView name) = 0;
     virtual void BringToFront() = 0;
-    // The items of the directory list box (control 1030), in order.
+    // The items of the directory list box (idc::DirectoryListBox), in order.
     virtual std::vector<WString> DirectoryItems() const = 0;
     // The job's stop request: the main dialog stops the change without the
     // restore question, which ends the job. The job may be destroyed before
@@ -40,7 +40,7 @@ public:
     // when the owner is hidden or minimised.
     virtual void ShowCentered() = 0;
     virtual void Hide() = 0;
-    // The progress text (control 1015).
+    // The progress text (idc::LoadingName).
     virtual void SetProgressText(WStringView text) = 0;
     // The owner of the job's message boxes.
     virtual DialogWindow* BoxOwner() = 0;

@@ -6,6 +6,7 @@
 #include "settings/RegData.h"
 #include "settings/RegistryKey.h"
 #include "settings/SettingsKeys.h"
+#include "ui/ControlIds.h"
 
 #include <algorithm>
 
@@ -58,11 +59,11 @@ DirectoryList::DirectoryList(DialogWindow& window, RegistryKey& key, UserInterfa
     : window_(window), key_(key), ui_(ui), system_(system) {}
 
 int DirectoryList::Size() const {
-    return window_.ListCount(ListBoxId);
+    return window_.ListCount(idc::DirectoryListBox);
 }
 
 WString DirectoryList::At(int index) const {
-    return window_.ListText(ListBoxId, index);
+    return window_.ListText(idc::DirectoryListBox, index);
 }
 
 std::optional<DirectoryList::StoredList> DirectoryList::ReadStored() {
@@ -215,7 +216,7 @@ void DirectoryList::Show(const std::vector<WString>& entries) {
     if (shown == entries) {
         return;
     }
-    const int selected = window_.ListSelection(ListBoxId);
+    const int selected = window_.ListSelection(idc::DirectoryListBox);
     const std::optional<WString> selectedText =
         selected >= 0 ? std::optional<WString>(shown[static_cast<std::size_t>(selected)]) : std::nullopt;
     // Only the lines from the first difference on are made again.
@@ -224,14 +225,14 @@ void DirectoryList::Show(const std::vector<WString>& entries) {
         ++same;
     }
     for (std::size_t i = shown.size(); i-- > same;) {
-        window_.ListDelete(ListBoxId, static_cast<int>(i));
+        window_.ListDelete(idc::DirectoryListBox, static_cast<int>(i));
     }
     for (std::size_t i = same; i < entries.size(); ++i) {
-        window_.ListInsert(ListBoxId, static_cast<int>(i), entries[i]);
+        window_.ListInsert(idc::DirectoryListBox, static_cast<int>(i), entries[i]);
     }
     const int wanted = selectedText ? IndexOf(entries, *selectedText, selected) : -1;
-    if (window_.ListSelection(ListBoxId) != wanted) {
-        window_.ListSetSelection(ListBoxId, wanted);
+    if (window_.ListSelection(idc::DirectoryListBox) != wanted) {
+        window_.ListSetSelection(idc::DirectoryListBox, wanted);
     }
 }
 
@@ -246,7 +247,7 @@ std::uint32_t DirectoryList::CreateDefaultDirectory() {
     failures += dirsOpen ? 0 : 1;
     failures += (dirsOpen && key_.SetDword(keys::Count, 1) == regerr::Success) ? 0 : 1;
     failures += (dirsOpen && key_.SetString(u"0", directory) == regerr::Success) ? 0 : 1;
-    window_.ListInsert(ListBoxId, 0, directory);
+    window_.ListInsert(idc::DirectoryListBox, 0, directory);
     return failures;
 }
 
@@ -274,7 +275,7 @@ void DirectoryList::RemoveSelectedDirectory() {
     if (Size() == 0) {
         return;
     }
-    const int selected = window_.ListSelection(ListBoxId);
+    const int selected = window_.ListSelection(idc::DirectoryListBox);
     const std::optional<WString> text = selected >= 0 ? std::optional<WString>(At(selected)) : std::nullopt;
     // Removing is also the rebuild that mends a missing "Dirs".
     Change(true, [&](std::vector<WString>& entries) {
@@ -284,11 +285,11 @@ void DirectoryList::RemoveSelectedDirectory() {
         }
         return true;
     });
-    window_.ListSetSelection(ListBoxId, -1);
+    window_.ListSetSelection(idc::DirectoryListBox, -1);
 }
 
 void DirectoryList::Move(int step) {
-    const int selected = window_.ListSelection(ListBoxId);
+    const int selected = window_.ListSelection(idc::DirectoryListBox);
     if (selected < 0 || selected + step < 0 || selected + step >= Size()) {
         return;
     }
@@ -304,7 +305,7 @@ void DirectoryList::Move(int step) {
         return true;
     });
     if (moved >= 0) {
-        window_.ListSetSelection(ListBoxId, moved); // the moved entry stays selected
+        window_.ListSetSelection(idc::DirectoryListBox, moved); // the moved entry stays selected
     }
 }
 
@@ -328,7 +329,7 @@ void DirectoryList::ClearDirectories() {
 }
 
 void DirectoryList::OpenSelectedDirectory() {
-    const int selected = window_.ListSelection(ListBoxId);
+    const int selected = window_.ListSelection(idc::DirectoryListBox);
     if (selected >= 0) {
         ui_.OpenPath(At(selected));
     } else if (Size() > 0) {

@@ -22,7 +22,6 @@ class UserInterface;
 // the new one.
 class DirectoryList {
 public:
-    static constexpr int ListBoxId = 1030;
     // A Count beyond this is taken as damage, not as a list anyone made by hand:
     // loading stops there instead of filling the list box with millions of lines.
     static constexpr std::uint32_t MaxLoadedEntries = 10000;

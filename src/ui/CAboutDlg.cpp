@@ -1,24 +1,25 @@
 #include "ui/CAboutDlg.h"
 
+#include "ui/ControlIds.h"
+
 namespace zarvo {
 
 namespace {
-constexpr int kBitmap = 201;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 } // namespace
 
 CAboutDlg::CAboutDlg() {
     OnMessage(msg::InitDialog, [this](const Message&) -> std::intptr_t {
         DialogWindow& w = *window();
-        w.SetItemText(1047, Product);
-        w.SetItemText(1041, u"by the Zarvo Desktop developers");
-        w.SetItemText(1042, u"eMail:");
-        w.SetItemText(1043, u"<a>" + WString(Address) + u"</a>");
-        w.SetItemText(1046, u"Home Page:");
-        w.SetItemText(1045, u"<a>Check for Update</a>");
-        w.SetItemText(1044, u"Freeware");
-        w.MakeLink(1043, u"mailto:" + WString(Address), LinkColour, false);
-        w.MakeLink(1045, HomePage, LinkColour, true);
+        w.SetItemText(idc::AboutVersion, Product);
+        w.SetItemText(idc::AboutAuthor, u"by the Zarvo Desktop developers");
+        w.SetItemText(idc::AboutMailLabel, u"eMail:");
+        w.SetItemText(idc::AboutMailLink, u"<a>" + WString(Address) + u"</a>");
+        w.SetItemText(idc::AboutHomeLabel, u"Home Page:");
+        w.SetItemText(idc::AboutUpdateLink, u"<a>Check for Update</a>");
+        w.SetItemText(idc::AboutLicence, u"Freeware");
+        w.MakeLink(idc::AboutMailLink, u"mailto:" + WString(Address), LinkColour, false);
+        w.MakeLink(idc::AboutUpdateLink, HomePage, LinkColour, true);
         w.CenterOnOwnerOrScreen();
         return 1;
     });
@@ -37,7 +38,7 @@ CAboutDlg::CAboutDlg() {
         });
     }
     OnMessage(msg::Paint, [this](const Message&) -> std::intptr_t {
-        window()->PaintBitmap(kBitmap, 30, 21, kWhite);
+        window()->PaintBitmap(idb::About, 30, 21, kWhite);
         return 0;
     });
 }

@@ -7,7 +7,6 @@ namespace zarvo {
 // The About box: product, author, two links and the picture.
 class CAboutDlg : public Dialog {
 public:
-    static constexpr int TemplateId = 100;
     static constexpr char16_t Product[] = u"Zarvo Desktop v1.23";
     static constexpr char16_t Address[] = u"zarvo@example.org";
     static constexpr char16_t HomePage[] = u"https://zarvo-desktop.example.org/";

@@ -4,6 +4,7 @@
 #include "engine/ScanJob.h"
 #include "platform/UserInterface.h"
 #include "settings/SettingsKeys.h"
+#include "ui/ControlIds.h"
 
 namespace zarvo {
 
@@ -11,13 +12,13 @@ CBGListDlg::CBGListDlg(ScanJob& job, UserInterface& ui) : job_(job), ui_(ui) {
     OnMessage(msg::InitDialog, [this](const Message&) -> std::intptr_t {
         DialogWindow& w = *window();
         rows_ = 0;
-        w.ListViewSetColumns(ListId, {{u"#", 40}, {u"Name", 130}, {u"Path", 168, true}});
+        w.ListViewSetColumns(idc::BackgroundsListView, {{u"#", 40}, {u"Name", 130}, {u"Path", 168, true}});
         numberDigits_ = 0;
-        w.ListViewSetRowSource(ListId, [this](int row, int column) { return CellText(row, column); });
-        w.ListViewSetRowCount(ListId, 0);
+        w.ListViewSetRowSource(idc::BackgroundsListView, [this](int row, int column) { return CellText(row, column); });
+        w.ListViewSetRowCount(idc::BackgroundsListView, 0);
         w.CenterOnOwnerOrScreen();
         tips_.Create(w);
-        tips_.AddTool(ListId, u"Double Click = Set Wallpaper.\nRight Click = Preview.");
+        tips_.AddTool(idc::BackgroundsListView, u"Double Click = Set Wallpaper.\nRight Click = Preview.");
         return 1;
     });
     for (int id : {cmd::Ok, cmd::Cancel, cmd::Close}) {
@@ -26,19 +27,19 @@ CBGListDlg::CBGListDlg(ScanJob& job, UserInterface& ui) : job_(job), ui_(ui) {
             return 0;
         });
     }
-    OnNotify(ListId, notify::DoubleClick, [this](const Message&) -> std::intptr_t {
+    OnNotify(idc::BackgroundsListView, notify::DoubleClick, [this](const Message&) -> std::intptr_t {
         SetWallpaper();
         return 0;
     });
-    OnNotify(ListId, notify::RightClick, [this](const Message&) -> std::intptr_t {
+    OnNotify(idc::BackgroundsListView, notify::RightClick, [this](const Message&) -> std::intptr_t {
         Preview();
         return 0;
     });
-    OnCommand(SetWallpaperId, notify::Clicked, [this](const Message&) -> std::intptr_t {
+    OnCommand(idc::SetWallpaperButton, notify::Clicked, [this](const Message&) -> std::intptr_t {
         SetWallpaper();
         return 0;
     });
-    OnCommand(PreviewId, notify::Clicked, [this](const Message&) -> std::intptr_t {
+    OnCommand(idc::PreviewButton, notify::Clicked, [this](const Message&) -> std::intptr_t {
         Preview();
         return 0;
     });
@@ -66,12 +67,12 @@ void CBGListDlg::AddRows(const BackgroundList&, int, int count) {
     // The list is the job's own, which the row source reads: counting is enough.
     rows_ += count;
     if (window() != nullptr) {
-        window()->ListViewSetRowCount(ListId, rows_);
+        window()->ListViewSetRowCount(idc::BackgroundsListView, rows_);
         // The "#" column grows with the numbers it shows: 10,000 needs a fifth digit.
         const auto digits = static_cast<int>(ToDecimal(rows_).size());
         if (digits > numberDigits_) {
             numberDigits_ = digits;
-            window()->ListViewFitColumn(ListId, 0, WString(static_cast<std::size_t>(digits), u'0'));
+            window()->ListViewFitColumn(idc::BackgroundsListView, 0, WString(static_cast<std::size_t>(digits), u'0'));
         }
     }
 }
@@ -82,23 +83,23 @@ void CBGListDlg::SelectRow(int index) {
         return;
     }
     if (markedRow_ >= 0) {
-        w->ListViewSetRowSelected(ListId, markedRow_, false);
+        w->ListViewSetRowSelected(idc::BackgroundsListView, markedRow_, false);
     }
-    w->ListViewSetRowSelected(ListId, index, true);
-    w->ListViewSetSelectionMark(ListId, index);
+    w->ListViewSetRowSelected(idc::BackgroundsListView, index, true);
+    w->ListViewSetSelectionMark(idc::BackgroundsListView, index);
     markedRow_ = index;
 }
 
 void CBGListDlg::SetWallpaper() {
     // Without a mark there is no row the user meant: nothing happens.
-    const int mark = window() != nullptr ? window()->ListViewSelectionMark(ListId) : -1;
+    const int mark = window() != nullptr ? window()->ListViewSelectionMark(idc::BackgroundsListView) : -1;
     if (mark >= 0) {
         job_.SetWallpaperFromRow(mark);
     }
 }
 
 void CBGListDlg::Preview() {
-    const int mark = window() != nullptr ? window()->ListViewSelectionMark(ListId) : -1;
+    const int mark = window() != nullptr ? window()->ListViewSelectionMark(idc::BackgroundsListView) : -1;
     if (mark < 0) {
         return;
     }

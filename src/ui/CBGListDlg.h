@@ -14,11 +14,6 @@ class UserInterface;
 // the dialog keeps no copy of a path.
 class CBGListDlg : public Dialog, public BackgroundsListView {
 public:
-    static constexpr int TemplateId = 210;
-    static constexpr int ListId = 1024;
-    static constexpr int SetWallpaperId = 1026;
-    static constexpr int PreviewId = 1028;
-
     // Opens a picture with the desktop's viewer, or tells that there is none.
     static void OpenPicture(UserInterface& ui, DialogWindow* owner, WStringView path);
 

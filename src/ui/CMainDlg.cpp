@@ -10,16 +10,21 @@
 #include "settings/RunAtLogin.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "ui/ControlIds.h"
 #include "ui/OsVersionClass.h"
 
 namespace zarvo {
 
 namespace {
 
-constexpr int kGroup1Shown[] = {1003, 1030, 1000, 1032, 1031};
-constexpr int kGroup1Enabled[] = {4005, 4006, 1009, 1010, 1013, 1019, 1116, 1115, 1114, 1111};
-constexpr int kGroup2Shown[] = {1021, 1022, 1020};
-constexpr int kGroup2Enabled[] = {1119, 1117, 1118, 1126, 1127};
+constexpr int kGroup1Shown[] = {idc::ClearListButton, idc::DirectoryListBox, idc::AddButton, idc::MoveDownButton,
+                                idc::MoveUpButton};
+constexpr int kGroup1Enabled[] = {
+    idc::ByNameRadio,   idc::ShuffleRadio, idc::RunOnLoginCheck, idc::HideLoadingCheck, idc::SubDirectoriesCheck,
+    idc::IntervalLabel, idc::HoursUpDown,  idc::HoursEdit,       idc::MinutesUpDown,    idc::MinutesEdit};
+constexpr int kGroup2Shown[] = {idc::CurrentLabel, idc::CurrentFrame, idc::CurrentName};
+constexpr int kGroup2Enabled[] = {idc::NextButton, idc::PauseButton, idc::PreviousButton, idc::OpenImageButton,
+                                  idc::OpenDirectoryButton};
 
 struct Tip {
     int id;
@@ -29,20 +34,20 @@ struct Tip {
 constexpr char16_t kManageTip[] = u"Export all settings to a registry file.\nClear all settings and exit.";
 
 constexpr Tip kTips[] = {
-    {1030, u"Double click to open directory."},
-    {1000, u"Add background directory."},
-    {1002, u"Remove background directory."},
-    {1003, u"Remove all background directories."},
-    {1009, u"Run Zarvo Desktop on login."},
-    {1010, u"Hide scanning files dialog."},
-    {1013, u"Search in sub-directories."},
-    {1126, u"Open current image."},
-    {1127, u"Open current background directory."},
-    {1111, u"Set Minute number , 0 --> 59\nIf Minutes = 0 and Hours = 0 time will be 30 seconds"},
-    {1115, u"Set Hour number , 0 --> 999\nIf Minutes = 0 and Hours = 0   time will be 30 seconds"},
-    {1113, u"Send the program to tray."},
-    {1038, kManageTip},
-    {1037, kManageTip},
+    {idc::DirectoryListBox, u"Double click to open directory."},
+    {idc::AddButton, u"Add background directory."},
+    {idc::RemoveButton, u"Remove background directory."},
+    {idc::ClearListButton, u"Remove all background directories."},
+    {idc::RunOnLoginCheck, u"Run Zarvo Desktop on login."},
+    {idc::HideLoadingCheck, u"Hide scanning files dialog."},
+    {idc::SubDirectoriesCheck, u"Search in sub-directories."},
+    {idc::OpenImageButton, u"Open current image."},
+    {idc::OpenDirectoryButton, u"Open current background directory."},
+    {idc::MinutesEdit, u"Set Minute number , 0 --> 59\nIf Minutes = 0 and Hours = 0 time will be 30 seconds"},
+    {idc::HoursEdit, u"Set Hour number , 0 --> 999\nIf Minutes = 0 and Hours = 0   time will be 30 seconds"},
+    {idc::HideButton, u"Send the program to tray."},
+    {idc::ManageLabel, kManageTip},
+    {idc::ManageArrow, kManageTip},
 };
 
 constexpr char16_t kPositions[][10] = {u" Center", u" Tile", u" Stretch", u" Fit", u" Fill"};
@@ -114,11 +119,11 @@ std::intptr_t CMainDlg::Initialise() {
     marlett.pointSize = 10;
     // "6" is Marlett's down arrow. Desktops without that font (every Linux
     // desktop, Wine) get the arrow as a character of the dialog's own font.
-    w.SetItemText(1037, w.SetItemFont(1037, marlett) ? u"6" : u"\u25BC");
+    w.SetItemText(idc::ManageArrow, w.SetItemFont(idc::ManageArrow, marlett) ? u"6" : u"\u25BC");
 
     const int positions = OsVersionClass(services_.system) >= 3 ? 5 : 3;
     for (int i = 0; i < positions; ++i) {
-        w.ComboInsert(1036, i, kPositions[i]);
+        w.ComboInsert(idc::PositionCombo, i, kPositions[i]);
     }
 
     directories_.emplace(w, key_, services_.ui, services_.system);
@@ -128,22 +133,23 @@ std::intptr_t CMainDlg::Initialise() {
         return 0;
     }
 
-    w.SetItemIcon(1031, 214, 0);
-    w.SetItemIcon(1032, 213, 0);
-    w.SetItemIcon(1126, 205, 0);
-    w.SetItemIcon(1127, 204, 0);
-    w.SetItemIcon(1118, 209, -1);
-    w.SetItemIcon(1117, 207, -1);
-    w.SetItemIcon(1119, 206, -1);
+    w.SetItemIcon(idc::MoveUpButton, idi::MoveUp, 0);
+    w.SetItemIcon(idc::MoveDownButton, idi::MoveDown, 0);
+    w.SetItemIcon(idc::OpenImageButton, idi::OpenImage, 0);
+    w.SetItemIcon(idc::OpenDirectoryButton, idi::OpenDirectory, 0);
+    w.SetItemIcon(idc::PreviousButton, idi::Previous, -1);
+    w.SetItemIcon(idc::PauseButton, idi::Pause, -1);
+    w.SetItemIcon(idc::NextButton, idi::Next, -1);
 
-    w.ComboSetSelection(1036, settings_.Position < static_cast<std::uint32_t>(w.ComboCount(1036))
-                                  ? static_cast<int>(settings_.Position)
-                                  : -1);
-    w.SetCheck(4005, settings_.Sort == 0);
-    w.SetCheck(4006, settings_.Sort == 1);
-    w.SetCheck(1009, settings_.RunOnLogin != 0);
-    w.SetCheck(1010, settings_.Loading != 0);
-    w.SetCheck(1013, settings_.SubDir != 0);
+    w.ComboSetSelection(idc::PositionCombo,
+                        settings_.Position < static_cast<std::uint32_t>(w.ComboCount(idc::PositionCombo))
+                            ? static_cast<int>(settings_.Position)
+                            : -1);
+    w.SetCheck(idc::ByNameRadio, settings_.Sort == 0);
+    w.SetCheck(idc::ShuffleRadio, settings_.Sort == 1);
+    w.SetCheck(idc::RunOnLoginCheck, settings_.RunOnLogin != 0);
+    w.SetCheck(idc::HideLoadingCheck, settings_.Loading != 0);
+    w.SetCheck(idc::SubDirectoriesCheck, settings_.SubDir != 0);
 
     UpdateControls(false, false, true);
 
@@ -152,26 +158,26 @@ std::intptr_t CMainDlg::Initialise() {
         tips_.AddTool(tip.id, tip.text);
     }
 
-    w.UpDownSetRange(1116, 0, 999);
-    w.UpDownSetPos(1116, static_cast<int>(settings_.Hours));
-    w.EditSetLimit(1115, 3);
-    w.UpDownSetRange(1114, 0, 59);
-    w.UpDownSetPos(1114, static_cast<int>(settings_.Minutes));
-    w.EditSetLimit(1111, 2);
+    w.UpDownSetRange(idc::HoursUpDown, 0, 999);
+    w.UpDownSetPos(idc::HoursUpDown, static_cast<int>(settings_.Hours));
+    w.EditSetLimit(idc::HoursEdit, 3);
+    w.UpDownSetRange(idc::MinutesUpDown, 0, 59);
+    w.UpDownSetPos(idc::MinutesUpDown, static_cast<int>(settings_.Minutes));
+    w.EditSetLimit(idc::MinutesEdit, 2);
     upDownsReady_ = true;
-    w.SetItemText(1111, ToDecimal(static_cast<std::int32_t>(settings_.Minutes)));
-    w.SetItemText(1115, ToDecimal(static_cast<std::int32_t>(settings_.Hours)));
+    w.SetItemText(idc::MinutesEdit, ToDecimal(static_cast<std::int32_t>(settings_.Minutes)));
+    w.SetItemText(idc::HoursEdit, ToDecimal(static_cast<std::int32_t>(settings_.Hours)));
 
     FontRequest startFont;
     startFont.pixelHeight = 17;
     startFont.averageWidth = 8;
-    w.SetItemFont(1109, startFont);
-    w.SetItemText(1109, u"Start");
+    w.SetItemFont(idc::StartButton, startFont);
+    w.SetItemText(idc::StartButton, u"Start");
     FontRequest stateFont;
     stateFont.pixelHeight = 40;
     stateFont.averageWidth = 14;
-    w.SetItemFont(1110, stateFont);
-    w.SetItemText(1110, u"Stopped");
+    w.SetItemFont(idc::StateText, stateFont);
+    w.SetItemText(idc::StateText, u"Stopped");
 
     w.SetTitle(texts::Caption);
     w.CenterOnOwnerOrScreen();
@@ -195,7 +201,7 @@ std::intptr_t CMainDlg::Initialise() {
 }
 
 void CMainDlg::AddTrayIcon() {
-    trayShown_ = services_.host.TrayAdd(*window(), trayMessage_, TrayIconId, TrayTip);
+    trayShown_ = services_.host.TrayAdd(*window(), trayMessage_, idi::Program, TrayTip);
 }
 
 void CMainDlg::FatalSettingsEnd() {
@@ -217,7 +223,7 @@ void CMainDlg::UpdateControls(bool show, bool group1, bool group2) {
         }
     }
     if (group2) {
-        w.SetItemText(1020, u"");
+        w.SetItemText(idc::CurrentName, u"");
         for (int id : kGroup2Shown) {
             w.ShowItem(id, show);
         }
@@ -234,14 +240,14 @@ void CMainDlg::EnterRunningState() {
     paused_ = false;
     UpdateControls(false, true, false);
     UpdateControls(true, false, true);
-    window()->SetItemText(1109, u"Stop");
-    window()->SetItemText(1002, u"BG List");
+    window()->SetItemText(idc::StartButton, u"Stop");
+    window()->SetItemText(idc::RemoveButton, u"BG List");
     // No call of the last job's can be running now: its window went at its Stop.
     endedJob_.reset();
     const ScanJob::Services jobServices{services_.registry,          services_.reader, applier_, services_.ui,
                                         services_.host.dispatcher(), services_.clock};
     job_ = std::make_unique<CServiceDlg>(jobServices, services_.host, settings_, *this);
-    services_.host.CreateModeless(CServiceDlg::TemplateId, *job_, window());
+    services_.host.CreateModeless(idd::Loading, *job_, window());
     SetCountdownSeen(window()->IsVisible() && !window()->IsMinimized());
 }
 
@@ -255,12 +261,12 @@ void CMainDlg::EnterStoppedState(bool askRestore) {
     running_ = false;
     paused_ = false;
     DialogWindow& w = *window();
-    w.SetItemIcon(1117, 207, -1);
+    w.SetItemIcon(idc::PauseButton, idi::Pause, -1);
     UpdateControls(false, false, true);
     UpdateControls(true, true, false);
-    w.SetItemText(1110, u"Stopped");
-    w.SetItemText(1109, u"Start");
-    w.SetItemText(1002, u"Remove");
+    w.SetItemText(idc::StateText, u"Stopped");
+    w.SetItemText(idc::StartButton, u"Start");
+    w.SetItemText(idc::RemoveButton, u"Remove");
     EndJob();
     if (askRestore) {
         AskRestore();
@@ -334,13 +340,13 @@ void CMainDlg::OnDestroyWindow() {
 
 void CMainDlg::SetStateText(WStringView text) {
     if (window() != nullptr) {
-        window()->SetItemText(1110, text);
+        window()->SetItemText(idc::StateText, text);
     }
 }
 
 void CMainDlg::SetCurrentName(WStringView name) {
     if (window() != nullptr) {
-        window()->SetItemText(1020, name);
+        window()->SetItemText(idc::CurrentName, name);
     }
 }
 
@@ -353,8 +359,8 @@ void CMainDlg::BringToFront() {
 std::vector<WString> CMainDlg::DirectoryItems() const {
     std::vector<WString> items;
     if (window() != nullptr) {
-        for (int i = 0; i < window()->ListCount(DirectoryList::ListBoxId); ++i) {
-            items.push_back(window()->ListText(DirectoryList::ListBoxId, i));
+        for (int i = 0; i < window()->ListCount(idc::DirectoryListBox); ++i) {
+            items.push_back(window()->ListText(idc::DirectoryListBox, i));
         }
     }
     return items;

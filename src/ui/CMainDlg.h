@@ -23,9 +23,6 @@ struct ProgramServices;
 // the change runs, its job.
 class CMainDlg : public Dialog, public MainDialogView {
 public:
-    static constexpr int TemplateId = 129;
-    static constexpr int ManageMenuId = 215;
-    static constexpr int TrayIconId = 128;
     static constexpr char16_t TrayTip[] = u"Zarvo Desktop";
 
     // Records the wallpaper in place now, before any window exists.

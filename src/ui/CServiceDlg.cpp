@@ -1,6 +1,7 @@
 #include "ui/CServiceDlg.h"
 
 #include "platform/DialogHost.h"
+#include "ui/ControlIds.h"
 
 namespace zarvo {
 
@@ -9,11 +10,11 @@ CServiceDlg::CServiceDlg(const ScanJob::Services& services, DialogHost& host, co
     : host_(host), job_(services, settings, JobViews{&main, this, &list_}), list_(job_, services.ui) {
     OnMessage(msg::InitDialog, [this](const Message&) -> std::intptr_t {
         // The list belongs to this window, so it goes when the job's window goes.
-        host_.CreateModeless(CBGListDlg::TemplateId, list_, window());
+        host_.CreateModeless(idd::BackgroundsList, list_, window());
         job_.Start();
         return 1;
     });
-    OnCommand(CancelId, notify::Clicked, [this](const Message&) -> std::intptr_t {
+    OnCommand(idc::LoadingCancel, notify::Clicked, [this](const Message&) -> std::intptr_t {
         // The main dialog may destroy this window before the call returns.
         job_.OnCancelButton();
         return 0;
@@ -45,7 +46,7 @@ void CServiceDlg::Hide() {
 
 void CServiceDlg::SetProgressText(WStringView text) {
     if (window() != nullptr) {
-        window()->SetItemText(ProgressId, text);
+        window()->SetItemText(idc::LoadingName, text);
     }
 }
 

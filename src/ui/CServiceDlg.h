@@ -15,10 +15,6 @@ class DialogHost;
 // scan; its end ends the job and the backgrounds list with it.
 class CServiceDlg : public Dialog, public LoadingView {
 public:
-    static constexpr int TemplateId = 202;
-    static constexpr int ProgressId = 1015;
-    static constexpr int CancelId = 1017;
-
     // settings and main must outlive the job's window.
     CServiceDlg(const ScanJob::Services& services, DialogHost& host, const AppSettings& settings, MainDialogView& main);
 

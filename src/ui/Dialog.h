@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DialogHost.h"
+#include "ui/ControlIds.h"
 #include "ui/Messages.h"
 
 #include <cstdint>

@@ -7,14 +7,13 @@
 #include "settings/SettingsKeys.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CMainDlg.h"
+#include "ui/ControlIds.h"
 #include "ui/DialogTemplate.h"
 
 namespace zarvo {
 
 namespace {
 constexpr std::uint32_t kReadWrite = access::Read | access::Write;
-constexpr int kExport = 32781;
-constexpr int kClear = 32780;
 } // namespace
 
 void CMainDlg::MapCommands() {
@@ -30,50 +29,51 @@ void CMainDlg::MapCommands() {
             return 0;
         };
     };
-    OnCommand(DirectoryList::ListBoxId, notify::ListDoubleClick,
-              run([this] { directories_->OpenSelectedDirectory(); }));
-    OnCommand(1000, notify::Clicked, run([this] { directories_->AddDirectory(); }));
-    OnCommand(1031, notify::Clicked, run([this] { directories_->MoveDirectoryUp(); }));
-    OnCommand(1032, notify::Clicked, run([this] { directories_->MoveDirectoryDown(); }));
-    OnCommand(1002, notify::Clicked, run([this] {
+    OnCommand(idc::DirectoryListBox, notify::ListDoubleClick, run([this] { directories_->OpenSelectedDirectory(); }));
+    OnCommand(idc::AddButton, notify::Clicked, run([this] { directories_->AddDirectory(); }));
+    OnCommand(idc::MoveUpButton, notify::Clicked, run([this] { directories_->MoveDirectoryUp(); }));
+    OnCommand(idc::MoveDownButton, notify::Clicked, run([this] { directories_->MoveDirectoryDown(); }));
+    OnCommand(idc::RemoveButton, notify::Clicked, run([this] {
                   if (running_) {
                       ShowBackgroundsList();
                   } else {
                       directories_->RemoveSelectedDirectory();
                   }
               }));
-    OnCommand(1003, notify::Clicked, run([this] { directories_->ClearDirectories(); }));
-    OnCommand(1036, notify::ComboSelChange, run([this] { PositionChanged(); }));
-    OnCommand(4005, notify::Clicked, run([this] { SetSort(0); }));
-    OnCommand(4006, notify::Clicked, run([this] { SetSort(1); }));
-    OnCommand(1010, notify::Clicked, run([this] { ToggleFlag(settings_.Loading, keys::Loading); }));
-    OnCommand(1013, notify::Clicked, run([this] { ToggleFlag(settings_.SubDir, keys::SubDir); }));
-    OnCommand(1009, notify::Clicked, run([this] {
+    OnCommand(idc::ClearListButton, notify::Clicked, run([this] { directories_->ClearDirectories(); }));
+    OnCommand(idc::PositionCombo, notify::ComboSelChange, run([this] { PositionChanged(); }));
+    OnCommand(idc::ByNameRadio, notify::Clicked, run([this] { SetSort(0); }));
+    OnCommand(idc::ShuffleRadio, notify::Clicked, run([this] { SetSort(1); }));
+    OnCommand(idc::HideLoadingCheck, notify::Clicked, run([this] { ToggleFlag(settings_.Loading, keys::Loading); }));
+    OnCommand(idc::SubDirectoriesCheck, notify::Clicked, run([this] { ToggleFlag(settings_.SubDir, keys::SubDir); }));
+    OnCommand(idc::RunOnLoginCheck, notify::Clicked, run([this] {
                   RunAtLogin::ToggleRunOnLogin(settings_, services_.registry, services_.ui, window(), ProgramPath());
               }));
-    click({1037, 1038}, &CMainDlg::ShowManageMenu);
-    OnAnyCommand(kExport, run([this] { Export(); }));
-    OnAnyCommand(kClear, run([this] { Clear(); }));
-    click({1109}, &CMainDlg::StartOrStop);
-    OnCommand(1118, notify::Clicked, run([this] {
+    click({idc::ManageArrow, idc::ManageLabel}, &CMainDlg::ShowManageMenu);
+    OnAnyCommand(idm::Export, run([this] { Export(); }));
+    OnAnyCommand(idm::Clear, run([this] { Clear(); }));
+    click({idc::StartButton}, &CMainDlg::StartOrStop);
+    OnCommand(idc::PreviousButton, notify::Clicked, run([this] {
                   if (running_ && job_) {
                       job_->job().ShowPreviousBackground();
                   }
               }));
-    click({1117}, &CMainDlg::PauseOrResume);
-    OnCommand(1119, notify::Clicked, run([this] {
+    click({idc::PauseButton}, &CMainDlg::PauseOrResume);
+    OnCommand(idc::NextButton, notify::Clicked, run([this] {
                   if (running_ && job_) {
                       job_->job().ShowNextBackground();
                   }
               }));
-    OnCommand(1127, notify::Clicked, run([this] { OpenCurrent(true); }));
-    OnCommand(1126, notify::Clicked, run([this] { OpenCurrent(false); }));
+    OnCommand(idc::OpenDirectoryButton, notify::Clicked, run([this] { OpenCurrent(true); }));
+    OnCommand(idc::OpenImageButton, notify::Clicked, run([this] { OpenCurrent(false); }));
     // Every step of the up-down is allowed.
-    OnNotify(1114, notify::UpDownDelta, [](const Message&) -> std::intptr_t { return 0; });
-    OnCommand(1111, notify::EditChange, run([this] { IntervalChanged(1111, 1114, settings_.Minutes, keys::Minutes); }));
-    OnCommand(1115, notify::EditChange, run([this] { IntervalChanged(1115, 1116, settings_.Hours, keys::Hours); }));
-    click({1113}, &CMainDlg::Hide);
-    click({1112}, &CMainDlg::About);
+    OnNotify(idc::MinutesUpDown, notify::UpDownDelta, [](const Message&) -> std::intptr_t { return 0; });
+    OnCommand(idc::MinutesEdit, notify::EditChange,
+              run([this] { IntervalChanged(idc::MinutesEdit, idc::MinutesUpDown, settings_.Minutes, keys::Minutes); }));
+    OnCommand(idc::HoursEdit, notify::EditChange,
+              run([this] { IntervalChanged(idc::HoursEdit, idc::HoursUpDown, settings_.Hours, keys::Hours); }));
+    click({idc::HideButton}, &CMainDlg::Hide);
+    click({idc::AboutButton}, &CMainDlg::About);
 }
 
 bool CMainDlg::PreTranslate(Message& message) {
@@ -110,7 +110,7 @@ void CMainDlg::SettingsWriteFailed() {
 void CMainDlg::StartOrStop() {
     if (running_) {
         EnterStoppedState(true);
-    } else if (window()->ListCount(DirectoryList::ListBoxId) == 0) {
+    } else if (window()->ListCount(idc::DirectoryListBox) == 0) {
         services_.ui.ShowMessage(window(), u"There is no directory to use!", texts::Caption, mb::Ok | mb::IconWarning);
     } else {
         EnterRunningState();
@@ -122,11 +122,11 @@ void CMainDlg::PauseOrResume() {
         return;
     }
     if (!paused_) {
-        window()->SetItemIcon(1117, 208, -1);
+        window()->SetItemIcon(idc::PauseButton, idi::Resume, -1);
         job_->job().StopChanger();
-        window()->SetItemText(1110, u"00 : 00 : 00");
+        window()->SetItemText(idc::StateText, u"00 : 00 : 00");
     } else {
-        window()->SetItemIcon(1117, 207, -1);
+        window()->SetItemIcon(idc::PauseButton, idi::Pause, -1);
         job_->job().Resume();
     }
     paused_ = !paused_;
@@ -159,8 +159,8 @@ void CMainDlg::SetSort(int mode) {
         SettingsWriteFailed();
         return;
     }
-    window()->SetCheck(4005, mode == 0);
-    window()->SetCheck(4006, mode == 1);
+    window()->SetCheck(idc::ByNameRadio, mode == 0);
+    window()->SetCheck(idc::ShuffleRadio, mode == 1);
     settings_.Sort = static_cast<std::uint32_t>(mode);
     key_.SetDword(keys::Sort, settings_.Sort);
 }
@@ -173,7 +173,7 @@ void CMainDlg::ToggleFlag(std::uint32_t& flag, const char16_t* name) {
 }
 
 void CMainDlg::PositionChanged() {
-    const int index = window()->ComboSelection(1036);
+    const int index = window()->ComboSelection(idc::PositionCombo);
     settings_.Position = index >= 1 && index <= 4 ? static_cast<std::uint32_t>(index) : 0;
     if (!OpenSettingsKey()) {
         SettingsWriteFailed();
@@ -201,7 +201,7 @@ void CMainDlg::IntervalChanged(int editId, int upDownId, std::uint32_t& value, c
 }
 
 void CMainDlg::ShowManageMenu() {
-    const MenuTemplate* menu = FindMenuTemplate(ManageMenuId);
+    const MenuTemplate* menu = FindMenuTemplate(idm::Manage);
     if (menu == nullptr) {
         return;
     }
@@ -209,7 +209,7 @@ void CMainDlg::ShowManageMenu() {
     for (const MenuTemplateItem& item : menu->items) {
         items.push_back({item.id, item.text});
     }
-    const ScreenRect arrow = window()->ItemScreenRect(1037);
+    const ScreenRect arrow = window()->ItemScreenRect(idc::ManageArrow);
     services_.host.TrackPopupMenu(*window(), items, {arrow.left, arrow.bottom});
 }
 
@@ -227,7 +227,7 @@ void CMainDlg::Clear() {
 void CMainDlg::About() {
     aboutOpen_ = true;
     CAboutDlg about;
-    services_.host.RunModal(CAboutDlg::TemplateId, about, services_.host.ActiveWindow());
+    services_.host.RunModal(idd::About, about, services_.host.ActiveWindow());
     aboutOpen_ = false;
 }
 

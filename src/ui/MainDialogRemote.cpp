@@ -39,7 +39,7 @@ std::optional<std::string> CMainDlg::CommandStart() {
     if (running_) {
         return "the change is already running";
     }
-    if (window()->ListCount(DirectoryList::ListBoxId) == 0) {
+    if (window()->ListCount(idc::DirectoryListBox) == 0) {
         return "there is no directory to use";
     }
     EnterRunningState();

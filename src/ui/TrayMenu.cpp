@@ -1,6 +1,7 @@
 #include "app/ProgramServices.h"
 #include "platform/DialogHost.h"
 #include "ui/CMainDlg.h"
+#include "ui/ControlIds.h"
 
 namespace zarvo {
 
@@ -19,20 +20,20 @@ std::intptr_t CMainDlg::OnTray(const Message& message) {
 
 std::vector<MenuItem> CMainDlg::TrayMenuItems() const {
     const MenuItem separator{0, u""};
-    std::vector<MenuItem> items{{1109, running_ ? u"Stop" : u"Start"}};
+    std::vector<MenuItem> items{{idc::StartButton, running_ ? u"Stop" : u"Start"}};
     if (running_) {
-        items.push_back({1117, paused_ ? u"Resume" : u"Pause"});
+        items.push_back({idc::PauseButton, paused_ ? u"Resume" : u"Pause"});
         items.push_back(separator);
-        items.push_back({1119, u"Next"});
-        items.push_back({1118, u"Previous"});
+        items.push_back({idc::NextButton, u"Next"});
+        items.push_back({idc::PreviousButton, u"Previous"});
         items.push_back(separator);
-        items.push_back({1002, u"Backgrounds List"});
+        items.push_back({idc::RemoveButton, u"Backgrounds List"});
     }
     items.push_back(separator);
     if (!aboutOpen_) {
-        items.push_back({1112, u"About"});
+        items.push_back({idc::AboutButton, u"About"});
     }
-    items.push_back({2, u"Exit"});
+    items.push_back({cmd::Cancel, u"Exit"});
     return items;
 }
 

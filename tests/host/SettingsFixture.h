@@ -8,6 +8,7 @@
 #include "settings/RegistryKey.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "ui/ControlIds.h"
 #include "ui/RecordDialogWindow.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ protected:
         : system(CreateSystemInfo()), key(registry.registry()), list(window, key, ui, *system),
           programPath(PathToText(system->ModulePath())), store(key, list, programPath) {}
 
-    std::vector<WString> Entries() const { return window.Items(DirectoryList::ListBoxId); }
+    std::vector<WString> Entries() const { return window.Items(idc::DirectoryListBox); }
 
     TestRegistry registry;
     std::unique_ptr<SystemInfo> system;

@@ -14,6 +14,7 @@
 #include "qt/QtWait.h"
 #include "settings/SettingsKeys.h"
 #include "ui/CMainDlg.h"
+#include "ui/ControlIds.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,7 +50,7 @@ protected:
 
     void Open(ProgramServices* with = nullptr) {
         dialog = std::make_unique<CMainDlg>(with != nullptr ? *with : services);
-        window = dynamic_cast<QtDialogWindow*>(host.CreateModeless(CMainDlg::TemplateId, *dialog, nullptr));
+        window = dynamic_cast<QtDialogWindow*>(host.CreateModeless(idd::Main, *dialog, nullptr));
         ASSERT_FALSE(window.isNull());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     }
@@ -90,17 +91,17 @@ TEST_F(ProgramOnQtHostTest, FirstStartShowsTheDefaults) {
     Open();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Zarvo Desktop"));
-    EXPECT_EQ(Control<QComboBox>(1036)->currentText(), QStringLiteral(" Center"));
-    EXPECT_TRUE(Control<QAbstractButton>(4005)->isChecked());
-    EXPECT_FALSE(Control<QAbstractButton>(4006)->isChecked());
-    EXPECT_TRUE(Control<QAbstractButton>(1013)->isChecked());
-    EXPECT_FALSE(Control<QAbstractButton>(1009)->isChecked());
-    EXPECT_EQ(Text(1115), QStringLiteral("0"));
-    EXPECT_EQ(Text(1111), QStringLiteral("3"));
-    EXPECT_EQ(Text(1110), QStringLiteral("Stopped"));
-    EXPECT_EQ(Text(1109), QStringLiteral("Start"));
-    EXPECT_FALSE(Control(1117)->isEnabled());
-    EXPECT_TRUE(Control(1021)->isHidden());
+    EXPECT_EQ(Control<QComboBox>(idc::PositionCombo)->currentText(), QStringLiteral(" Center"));
+    EXPECT_TRUE(Control<QAbstractButton>(idc::ByNameRadio)->isChecked());
+    EXPECT_FALSE(Control<QAbstractButton>(idc::ShuffleRadio)->isChecked());
+    EXPECT_TRUE(Control<QAbstractButton>(idc::SubDirectoriesCheck)->isChecked());
+    EXPECT_FALSE(Control<QAbstractButton>(idc::RunOnLoginCheck)->isChecked());
+    EXPECT_EQ(Text(idc::HoursEdit), QStringLiteral("0"));
+    EXPECT_EQ(Text(idc::MinutesEdit), QStringLiteral("3"));
+    EXPECT_EQ(Text(idc::StateText), QStringLiteral("Stopped"));
+    EXPECT_EQ(Text(idc::StartButton), QStringLiteral("Start"));
+    EXPECT_FALSE(Control(idc::PauseButton)->isEnabled());
+    EXPECT_TRUE(Control(idc::CurrentLabel)->isHidden());
     EXPECT_EQ(registry.Dword(keys::Settings, keys::Minutes), 3u);
 }
 
@@ -108,36 +109,36 @@ TEST_F(ProgramOnQtHostTest, AddStartNextPauseStopAndClearEndToEnd) {
     const auto images = rig.MakeImages("pictures", {"a.bmp", "b.bmp", "c.bmp"});
     Open();
     rig.ui.QueueAnswer(answer::Yes);
-    Click(1003); // Clear List, confirmed
+    Click(idc::ClearListButton); // Clear List, confirmed
     rig.ui.QueueFolder(rig.Folder("pictures"));
-    Click(1000); // Add
-    auto* list = Control<QListWidget>(1030);
+    Click(idc::AddButton); // Add
+    auto* list = Control<QListWidget>(idc::DirectoryListBox);
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text().toStdU16String(), rig.Folder("pictures"));
     EXPECT_EQ(registry.Dword(keys::Dirs, keys::Count), 1u);
 
-    Click(1010); // Hide Loading, so no loading window stands in front
-    Click(1109); // Start
-    ASSERT_TRUE(ServeUntil([&] { return !Text(1020).isEmpty(); }));
-    EXPECT_EQ(Text(1109), QStringLiteral("Stop"));
-    EXPECT_EQ(Text(1002), QStringLiteral("BG List"));
+    Click(idc::HideLoadingCheck); // Hide Loading, so no loading window stands in front
+    Click(idc::StartButton);      // Start
+    ASSERT_TRUE(ServeUntil([&] { return !Text(idc::CurrentName).isEmpty(); }));
+    EXPECT_EQ(Text(idc::StartButton), QStringLiteral("Stop"));
+    EXPECT_EQ(Text(idc::RemoveButton), QStringLiteral("BG List"));
     EXPECT_TRUE(list->isHidden());
     ASSERT_EQ(rig.desktop.ChangeCount(), 1u);
     EXPECT_EQ(PathToText(rig.desktop.Changes()[0].image), images[0]);
-    EXPECT_EQ(Text(1020), QStringLiteral("a.bmp"));
+    EXPECT_EQ(Text(idc::CurrentName), QStringLiteral("a.bmp"));
 
-    Click(1119); // Next
+    Click(idc::NextButton); // Next
     ASSERT_TRUE(ServeUntil([&] { return rig.desktop.ChangeCount() == 2; }));
     EXPECT_EQ(PathToText(rig.desktop.Changes()[1].image), images[1]);
-    ASSERT_TRUE(ServeUntil([&] { return Text(1020) == QStringLiteral("b.bmp"); }));
+    ASSERT_TRUE(ServeUntil([&] { return Text(idc::CurrentName) == QStringLiteral("b.bmp"); }));
 
-    Click(1117); // Pause
-    ASSERT_TRUE(ServeUntil([&] { return Text(1110) == QStringLiteral("00 : 00 : 00"); }));
+    Click(idc::PauseButton); // Pause
+    ASSERT_TRUE(ServeUntil([&] { return Text(idc::StateText) == QStringLiteral("00 : 00 : 00"); }));
 
     rig.ui.QueueAnswer(answer::No);
-    Click(1109); // Stop, old wallpaper kept
-    ASSERT_TRUE(ServeUntil([&] { return Text(1110) == QStringLiteral("Stopped"); }));
-    EXPECT_EQ(Text(1109), QStringLiteral("Start"));
+    Click(idc::StartButton); // Stop, old wallpaper kept
+    ASSERT_TRUE(ServeUntil([&] { return Text(idc::StateText) == QStringLiteral("Stopped"); }));
+    EXPECT_EQ(Text(idc::StartButton), QStringLiteral("Start"));
     EXPECT_FALSE(list->isHidden());
     const auto texts = rig.ui.BoxTexts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), WString(kRestoreQuestion)), 1);
@@ -145,7 +146,7 @@ TEST_F(ProgramOnQtHostTest, AddStartNextPauseStopAndClearEndToEnd) {
     // Clear from the Manage menu: all settings go and the program ends with 2.
     rig.ui.QueueAnswer(answer::Yes); // clear everything
     rig.ui.QueueAnswer(answer::No);  // the restore question again, as nothing was restored
-    window->DeliverCommand(32780, 0);
+    window->DeliverCommand(idm::Clear, 0);
     EXPECT_EQ(host.RunMessageLoop(), 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
@@ -179,7 +180,7 @@ TEST_P(SessionEndOnQtHostTest, AnOpenRestoreQuestionGoesAndTheOldWallpaperComesB
     rig.MakeImages("pictures", {"a.bmp", "b.bmp"});
     StoreSettingsWithFolder(rig.Folder("pictures"));
     Open(&withBoxes);
-    Click(1109); // Start
+    Click(idc::StartButton); // Start
     ASSERT_TRUE(ServeUntil([&] { return rig.desktop.ChangeCount() == 2; }));
 
     QTimer whenAsked;
@@ -194,7 +195,7 @@ TEST_P(SessionEndOnQtHostTest, AnOpenRestoreQuestionGoesAndTheOldWallpaperComesB
         if (byClose) {
             QTest::keyClick(window.data(), Qt::Key_Escape);
         } else {
-            Click(1109); // Stop
+            Click(idc::StartButton); // Stop
         }
     });
     EXPECT_EQ(host.RunMessageLoop(), 2);
@@ -210,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(StopOrClose, SessionEndOnQtHostTest, ::testing::Bool(),
 TEST_F(ProgramOnQtHostTest, WithoutATrayHideMinimisesTheWindow) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     Open();
-    Click(1113);
+    Click(idc::HideButton);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->isMinimized());
     EXPECT_EQ(host.TrayIconOf(*window), nullptr);

@@ -1,11 +1,13 @@
 #include "platform/qt/QtDialogHost.h"
 
+#include "host/ResizeExpectations.h"
 #include "platform/qt/QtDialogWindow.h"
 #include "platform/qt/QtImages.h"
 #include "platform/qt/QtUpDown.h"
 #include "platform/qt/QtUserInterface.h"
 #include "qt/QtWait.h"
 #include "qt/RecordingHandler.h"
+#include "ui/ControlIds.h"
 #include "ui/DialogTemplate.h"
 
 #include <QApplication>
@@ -43,7 +45,7 @@ namespace {
 using test::RecordingHandler;
 using test::ServeUntil;
 
-constexpr int kTemplates[] = {100, 129, 202, 210};
+constexpr int kTemplates[] = {idd::About, idd::Main, idd::Loading, idd::BackgroundsList};
 
 bool IsOfKind(QWidget* widget, ControlKind kind) {
     switch (kind) {
@@ -188,10 +190,10 @@ TEST_F(QtDialogHostTest, TheEndOfTheSessionReachesTheWindowsWithoutOwner) {
     RecordingHandler& main = NewHandler();
     RecordingHandler& owned = NewHandler();
     RecordingHandler& goesAtTheQuery = NewHandler();
-    QtDialogWindow* mainWindow = Open(129, main);
+    QtDialogWindow* mainWindow = Open(idd::Main, main);
     ASSERT_NE(mainWindow, nullptr);
-    ASSERT_NE(host.CreateModeless(202, owned, mainWindow), nullptr);
-    ASSERT_NE(Open(129, goesAtTheQuery), nullptr);
+    ASSERT_NE(host.CreateModeless(idd::Loading, owned, mainWindow), nullptr);
+    ASSERT_NE(Open(idd::Main, goesAtTheQuery), nullptr);
     goesAtTheQuery.onMessage = [](DialogWindow& window, const Message& message) {
         if (message.code == msg::QueryEndSession) {
             window.Destroy(); // as the main dialog does while the change runs
@@ -205,7 +207,7 @@ TEST_F(QtDialogHostTest, TheEndOfTheSessionReachesTheWindowsWithoutOwner) {
 
 TEST_F(QtDialogHostTest, TheEndOfTheSessionClosesAnOpenBoxAndComesAfterItReturned) {
     RecordingHandler& main = NewHandler();
-    QtDialogWindow* mainWindow = OpenShown(129, main);
+    QtDialogWindow* mainWindow = OpenShown(idd::Main, main);
     bool boxOpen = false;
     bool reachedWhileBoxOpen = false;
     main.onMessage = [&](DialogWindow&, const Message& message) {
@@ -240,7 +242,7 @@ TEST_F(QtDialogHostTest, TheEndOfTheSessionClosesAnOpenBoxAndComesAfterItReturne
 
 TEST_F(QtDialogHostTest, ABoxThatTheEndItselfBringsUpIsClosedUnanswered) {
     RecordingHandler& main = NewHandler();
-    OpenShown(129, main);
+    OpenShown(idd::Main, main);
     QtUserInterface ui;
     BoxGuard guard;
     int answer = 0;
@@ -257,7 +259,7 @@ TEST_F(QtDialogHostTest, ABoxThatTheEndItselfBringsUpIsClosedUnanswered) {
 
 TEST_F(QtDialogHostTest, IdleHandlersRunWhenTheLoopRunsOutOfEvents) {
     RecordingHandler& handler = NewHandler();
-    ASSERT_NE(Open(129, handler), nullptr);
+    ASSERT_NE(Open(idd::Main, handler), nullptr);
     QEventLoop loop;
     QTimer::singleShot(50, &loop, &QEventLoop::quit);
     loop.exec();
@@ -266,7 +268,7 @@ TEST_F(QtDialogHostTest, IdleHandlersRunWhenTheLoopRunsOutOfEvents) {
 
 TEST_F(QtDialogHostTest, DialogUnitsFollowTheDialogFont) {
     RecordingHandler& handler = NewHandler();
-    QtDialogWindow* window = Open(129, handler);
+    QtDialogWindow* window = Open(idd::Main, handler);
     const QFontMetrics metrics(window->font());
     const int averageWidth =
         (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) /
@@ -303,78 +305,86 @@ QWidget* Viewport(QtDialogWindow& window, int id) {
 }
 
 void FillRows(QtDialogWindow& window) {
-    window.ListViewSetColumns(1024, {{u"#", 40}, {u"Name", 130}, {u"Path", 168}});
-    window.ListViewSetRowSource(1024, [](int row, int) { return ToDecimal(row + 1); });
-    window.ListViewSetRowCount(1024, 3);
+    window.ListViewSetColumns(idc::BackgroundsListView, {{u"#", 40}, {u"Name", 130}, {u"Path", 168}});
+    window.ListViewSetRowSource(idc::BackgroundsListView, [](int row, int) { return ToDecimal(row + 1); });
+    window.ListViewSetRowCount(idc::BackgroundsListView, 3);
 }
 
 TEST_F(QtDialogHostTest, NativeEventsBecomeTheDialogsMessages) {
     const EventCase cases[] = {
-        {"push button", 129, [](QtDialogWindow& w) { QTest::mouseClick(w.Item(1113), Qt::LeftButton); }, msg::Command,
-         MakeCommand(1113, notify::Clicked)},
-        {"default button", 129, [](QtDialogWindow& w) { QTest::mouseClick(w.Item(1109), Qt::LeftButton); },
-         msg::Command, MakeCommand(1109, notify::Clicked)},
-        {"check box", 129, [](QtDialogWindow& w) { QTest::mouseClick(w.Item(1013), Qt::LeftButton); }, msg::Command,
-         MakeCommand(1013, notify::Clicked)},
-        {"radio button", 129, [](QtDialogWindow& w) { QTest::mouseClick(w.Item(4006), Qt::LeftButton); }, msg::Command,
-         MakeCommand(4006, notify::Clicked)},
-        {"notifying text", 129, [](QtDialogWindow& w) { QTest::mouseClick(w.Item(1038), Qt::LeftButton); },
-         msg::Command, MakeCommand(1038, notify::Clicked)},
-        {"list box double click", 129,
+        {"push button", idd::Main,
+         [](QtDialogWindow& w) { QTest::mouseClick(w.Item(idc::HideButton), Qt::LeftButton); }, msg::Command,
+         MakeCommand(idc::HideButton, notify::Clicked)},
+        {"default button", idd::Main,
+         [](QtDialogWindow& w) { QTest::mouseClick(w.Item(idc::StartButton), Qt::LeftButton); }, msg::Command,
+         MakeCommand(idc::StartButton, notify::Clicked)},
+        {"check box", idd::Main,
+         [](QtDialogWindow& w) { QTest::mouseClick(w.Item(idc::SubDirectoriesCheck), Qt::LeftButton); }, msg::Command,
+         MakeCommand(idc::SubDirectoriesCheck, notify::Clicked)},
+        {"radio button", idd::Main,
+         [](QtDialogWindow& w) { QTest::mouseClick(w.Item(idc::ShuffleRadio), Qt::LeftButton); }, msg::Command,
+         MakeCommand(idc::ShuffleRadio, notify::Clicked)},
+        {"notifying text", idd::Main,
+         [](QtDialogWindow& w) { QTest::mouseClick(w.Item(idc::ManageLabel), Qt::LeftButton); }, msg::Command,
+         MakeCommand(idc::ManageLabel, notify::Clicked)},
+        {"list box double click", idd::Main,
          [](QtDialogWindow& w) {
-             w.ListInsert(1030, -1, u"/a");
-             w.ListInsert(1030, -1, u"/b");
-             DoubleClick(Viewport(w, 1030), CentreOfItem(w, 1030, 1));
+             w.ListInsert(idc::DirectoryListBox, -1, u"/a");
+             w.ListInsert(idc::DirectoryListBox, -1, u"/b");
+             DoubleClick(Viewport(w, idc::DirectoryListBox), CentreOfItem(w, idc::DirectoryListBox, 1));
          },
-         msg::Command, MakeCommand(1030, notify::ListDoubleClick)},
-        {"combo box choice", 129,
+         msg::Command, MakeCommand(idc::DirectoryListBox, notify::ListDoubleClick)},
+        {"combo box choice", idd::Main,
          [](QtDialogWindow& w) {
-             w.ComboInsert(1036, 0, u" Center");
-             w.ComboInsert(1036, 1, u" Tile");
-             emit static_cast<QComboBox*>(w.Item(1036))->activated(1);
+             w.ComboInsert(idc::PositionCombo, 0, u" Center");
+             w.ComboInsert(idc::PositionCombo, 1, u" Tile");
+             emit static_cast<QComboBox*>(w.Item(idc::PositionCombo))->activated(1);
          },
-         msg::Command, MakeCommand(1036, notify::ComboSelChange)},
-        {"edit text set by the program", 129, [](QtDialogWindow& w) { w.SetItemText(1111, u"7"); }, msg::Command,
-         MakeCommand(1111, notify::EditChange)},
-        {"up-down arrow", 129,
+         msg::Command, MakeCommand(idc::PositionCombo, notify::ComboSelChange)},
+        {"edit text set by the program", idd::Main, [](QtDialogWindow& w) { w.SetItemText(idc::MinutesEdit, u"7"); },
+         msg::Command, MakeCommand(idc::MinutesEdit, notify::EditChange)},
+        {"up-down arrow", idd::Main,
          [](QtDialogWindow& w) {
-             w.UpDownSetRange(1116, 0, 999);
-             QTest::mouseClick(w.Item(1116)->findChildren<QToolButton*>().front(), Qt::LeftButton);
+             w.UpDownSetRange(idc::HoursUpDown, 0, 999);
+             QTest::mouseClick(w.Item(idc::HoursUpDown)->findChildren<QToolButton*>().front(), Qt::LeftButton);
          },
-         msg::Command, MakeCommand(1115, notify::EditChange)},
-        {"Esc", 129, [](QtDialogWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }, msg::Command,
+         msg::Command, MakeCommand(idc::HoursEdit, notify::EditChange)},
+        {"Esc", idd::Main, [](QtDialogWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }, msg::Command,
          MakeCommand(cmd::Cancel, notify::Clicked)},
-        {"close box", 129, [](QtDialogWindow& w) { w.close(); }, msg::Command,
+        {"close box", idd::Main, [](QtDialogWindow& w) { w.close(); }, msg::Command,
          MakeCommand(cmd::Cancel, notify::Clicked)},
-        {"Enter", 129, [](QtDialogWindow& w) { QTest::keyClick(&w, Qt::Key_Return); }, msg::Command,
-         MakeCommand(1109, notify::Clicked)},
-        {"Enter without a default button", 100, [](QtDialogWindow& w) { QTest::keyClick(&w, Qt::Key_Return); },
+        {"Enter", idd::Main, [](QtDialogWindow& w) { QTest::keyClick(&w, Qt::Key_Return); }, msg::Command,
+         MakeCommand(idc::StartButton, notify::Clicked)},
+        {"Enter without a default button", idd::About, [](QtDialogWindow& w) { QTest::keyClick(&w, Qt::Key_Return); },
          msg::Command, MakeCommand(cmd::Ok, notify::Clicked)},
-        {"hidden", 129, [](QtDialogWindow& w) { w.hide(); }, msg::ShowWindow, 0},
-        {"shown again", 129,
+        {"hidden", idd::Main, [](QtDialogWindow& w) { w.hide(); }, msg::ShowWindow, 0},
+        {"shown again", idd::Main,
          [](QtDialogWindow& w) {
              w.hide();
              w.show();
          },
          msg::ShowWindow, 1},
-        {"minimised", 129, [](QtDialogWindow& w) { w.showMinimized(); }, msg::Size, msg::SizeMinimized},
-        {"left click on the background", 100,
+        {"minimised", idd::Main, [](QtDialogWindow& w) { w.showMinimized(); }, msg::Size, msg::SizeMinimized},
+        {"left click on the background", idd::About,
          [](QtDialogWindow& w) { QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(5, 5)); }, msg::LButtonDown, 1},
-        {"right click on a plain text", 100,
-         [](QtDialogWindow& w) { QTest::mouseClick(&w, Qt::RightButton, {}, w.Item(1047)->geometry().center()); },
+        {"right click on a plain text", idd::About,
+         [](QtDialogWindow& w) {
+             QTest::mouseClick(&w, Qt::RightButton, {}, w.Item(idc::AboutVersion)->geometry().center());
+         },
          msg::RButtonDown, 2},
-        {"list view double click", 210,
+        {"list view double click", idd::BackgroundsList,
          [](QtDialogWindow& w) {
              FillRows(w);
-             DoubleClick(Viewport(w, 1024), CentreOfItem(w, 1024, 2));
+             DoubleClick(Viewport(w, idc::BackgroundsListView), CentreOfItem(w, idc::BackgroundsListView, 2));
          },
-         msg::Notify, 1024, notify::DoubleClick},
-        {"list view right click", 210,
+         msg::Notify, idc::BackgroundsListView, notify::DoubleClick},
+        {"list view right click", idd::BackgroundsList,
          [](QtDialogWindow& w) {
              FillRows(w);
-             QTest::mouseClick(Viewport(w, 1024), Qt::RightButton, {}, CentreOfItem(w, 1024, 1));
+             QTest::mouseClick(Viewport(w, idc::BackgroundsListView), Qt::RightButton, {},
+                               CentreOfItem(w, idc::BackgroundsListView, 1));
          },
-         msg::Notify, 1024, notify::RightClick},
+         msg::Notify, idc::BackgroundsListView, notify::RightClick},
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,16 +402,16 @@ TEST_F(QtDialogHostTest, NativeEventsBecomeTheDialogsMessages) {
 
 TEST_F(QtDialogHostTest, ChecksFollowThePlatformsRules) {
     RecordingHandler& handler = NewHandler();
-    QtDialogWindow* window = OpenShown(129, handler);
+    QtDialogWindow* window = OpenShown(idd::Main, handler);
     // An automatic check box turns itself; a radio button waits for its handler.
-    QTest::mouseClick(window->Item(1013), Qt::LeftButton);
-    QTest::mouseClick(window->Item(4006), Qt::LeftButton);
-    EXPECT_TRUE(window->IsChecked(1013));
-    EXPECT_FALSE(window->IsChecked(4006));
-    window->SetCheck(4005, true);
-    window->SetCheck(4006, true);
-    EXPECT_TRUE(window->IsChecked(4005));
-    EXPECT_TRUE(window->IsChecked(4006));
+    QTest::mouseClick(window->Item(idc::SubDirectoriesCheck), Qt::LeftButton);
+    QTest::mouseClick(window->Item(idc::ShuffleRadio), Qt::LeftButton);
+    EXPECT_TRUE(window->IsChecked(idc::SubDirectoriesCheck));
+    EXPECT_FALSE(window->IsChecked(idc::ShuffleRadio));
+    window->SetCheck(idc::ByNameRadio, true);
+    window->SetCheck(idc::ShuffleRadio, true);
+    EXPECT_TRUE(window->IsChecked(idc::ByNameRadio));
+    EXPECT_TRUE(window->IsChecked(idc::ShuffleRadio));
     // Checks set by the program are not told as clicks.
     EXPECT_EQ(handler.Commands().size(), 2u);
 }
@@ -411,60 +421,61 @@ TEST_F(QtDialogHostTest, TheSpaceBarIsSwallowedWhenTheFilterClearsIt) {
         SCOPED_TRACE(swallow);
         RecordingHandler& handler = NewHandler();
         handler.swallowSpace = swallow;
-        QtDialogWindow* window = OpenShown(129, handler);
+        QtDialogWindow* window = OpenShown(idd::Main, handler);
         window->activateWindow();
-        window->Item(1010)->setFocus();
-        ASSERT_TRUE(ServeUntil([&] { return QApplication::focusWidget() == window->Item(1010); }, 5000));
+        window->Item(idc::HideLoadingCheck)->setFocus();
+        ASSERT_TRUE(
+            ServeUntil([&] { return QApplication::focusWidget() == window->Item(idc::HideLoadingCheck); }, 5000));
         handler.seen.clear();
-        QTest::keyClick(window->Item(1010), Qt::Key_Space);
+        QTest::keyClick(window->Item(idc::HideLoadingCheck), Qt::Key_Space);
         QCoreApplication::processEvents();
         EXPECT_GT(handler.preTranslated, 0);
-        EXPECT_EQ(window->IsChecked(1010), !swallow);
+        EXPECT_EQ(window->IsChecked(idc::HideLoadingCheck), !swallow);
         EXPECT_EQ(handler.Commands().size(), swallow ? 0u : 1u);
     }
 }
 
 TEST_F(QtDialogHostTest, UpDownStepsWithinItsRangeIntoItsBuddy) {
     RecordingHandler& handler = NewHandler();
-    QtDialogWindow* window = OpenShown(129, handler);
-    window->UpDownSetRange(1114, 0, 59);
-    window->UpDownSetPos(1114, 59);
-    EXPECT_EQ(window->ItemText(1111), u"59");
-    auto* upDown = dynamic_cast<QtUpDown*>(window->Item(1114));
+    QtDialogWindow* window = OpenShown(idd::Main, handler);
+    window->UpDownSetRange(idc::MinutesUpDown, 0, 59);
+    window->UpDownSetPos(idc::MinutesUpDown, 59);
+    EXPECT_EQ(window->ItemText(idc::MinutesEdit), u"59");
+    auto* upDown = dynamic_cast<QtUpDown*>(window->Item(idc::MinutesUpDown));
     upDown->Step(1); // no wrap at the top
-    EXPECT_EQ(window->UpDownPos(1114), 59);
+    EXPECT_EQ(window->UpDownPos(idc::MinutesUpDown), 59);
     upDown->Step(-1);
-    EXPECT_EQ(window->ItemText(1111), u"58");
-    window->Item(1111)->setFocus();
-    QTest::keyClick(window->Item(1111), Qt::Key_Down);
-    EXPECT_EQ(window->UpDownPos(1114), 57);
-    window->UpDownSetPos(1114, 0);
+    EXPECT_EQ(window->ItemText(idc::MinutesEdit), u"58");
+    window->Item(idc::MinutesEdit)->setFocus();
+    QTest::keyClick(window->Item(idc::MinutesEdit), Qt::Key_Down);
+    EXPECT_EQ(window->UpDownPos(idc::MinutesUpDown), 57);
+    window->UpDownSetPos(idc::MinutesUpDown, 0);
     upDown->Step(-1); // nor at the bottom
-    EXPECT_EQ(window->ItemText(1111), u"0");
+    EXPECT_EQ(window->ItemText(idc::MinutesEdit), u"0");
     // The buddy's own number counts when it is within the range.
-    window->SetItemText(1111, u"12");
-    EXPECT_EQ(window->UpDownPos(1114), 12);
-    window->SetItemText(1111, u"75");
-    EXPECT_EQ(window->UpDownPos(1114), 12);
+    window->SetItemText(idc::MinutesEdit, u"12");
+    EXPECT_EQ(window->UpDownPos(idc::MinutesUpDown), 12);
+    window->SetItemText(idc::MinutesEdit, u"75");
+    EXPECT_EQ(window->UpDownPos(idc::MinutesUpDown), 12);
     // The step is told before the edit changes.
     handler.seen.clear();
     upDown->Step(1);
     ASSERT_GE(handler.seen.size(), 2u);
     EXPECT_EQ(handler.seen[0].code, msg::Notify);
     EXPECT_EQ(handler.seen[0].notifyCode, notify::UpDownDelta);
-    EXPECT_EQ(handler.seen[1].wParam, MakeCommand(1111, notify::EditChange));
+    EXPECT_EQ(handler.seen[1].wParam, MakeCommand(idc::MinutesEdit, notify::EditChange));
 }
 
 TEST_F(QtDialogHostTest, AHeldArrowRepeatsInGrowingStepsAcrossAWideRange) {
     RecordingHandler& handler = NewHandler();
-    QtDialogWindow* window = OpenShown(129, handler);
-    window->UpDownSetRange(1116, 0, 999);
-    window->UpDownSetPos(1116, 0);
+    QtDialogWindow* window = OpenShown(idd::Main, handler);
+    window->UpDownSetRange(idc::HoursUpDown, 0, 999);
+    window->UpDownSetPos(idc::HoursUpDown, 0);
     std::vector<int> shown;
-    QObject::connect(dynamic_cast<QLineEdit*>(window->Item(1115)), &QLineEdit::textChanged,
+    QObject::connect(dynamic_cast<QLineEdit*>(window->Item(idc::HoursEdit)), &QLineEdit::textChanged,
                      [&](const QString& text) { shown.push_back(text.toInt()); });
     QToolButton* up = nullptr;
-    for (auto* arrow : window->Item(1116)->findChildren<QToolButton*>()) {
+    for (auto* arrow : window->Item(idc::HoursUpDown)->findChildren<QToolButton*>()) {
         if (arrow->arrowType() == Qt::UpArrow) {
             up = arrow;
         }
@@ -472,91 +483,92 @@ TEST_F(QtDialogHostTest, AHeldArrowRepeatsInGrowingStepsAcrossAWideRange) {
     ASSERT_NE(up, nullptr);
     QTest::mousePress(up, Qt::LeftButton);
     // One step at a time, 999 repeats would take well over a minute.
-    EXPECT_TRUE(ServeUntil([&] { return window->UpDownPos(1116) == 999; }, 30000));
+    EXPECT_TRUE(ServeUntil([&] { return window->UpDownPos(idc::HoursUpDown) == 999; }, 30000));
     QTest::mouseRelease(up, Qt::LeftButton);
     ASSERT_GE(shown.size(), 5u);
     EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 5), (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
-    EXPECT_EQ(window->ItemText(1115), u"999");
+    EXPECT_EQ(window->ItemText(idc::HoursEdit), u"999");
 }
 
 TEST_F(QtDialogHostTest, ListsComboAndTextsKeepWhatTheProgramPuts) {
     RecordingHandler& handler = NewHandler();
-    QtDialogWindow* window = Open(129, handler);
+    QtDialogWindow* window = Open(idd::Main, handler);
     for (const char16_t* text : {u"/c", u"/a", u"/b"}) {
-        window->ListInsert(1030, -1, text);
+        window->ListInsert(idc::DirectoryListBox, -1, text);
     }
-    window->ListInsert(1030, 0, u"/first");
-    EXPECT_EQ(window->ListCount(1030), 4);
-    EXPECT_EQ(window->ListText(1030, 0), u"/first");
-    EXPECT_EQ(window->ListText(1030, 1), u"/c"); // never sorted
-    EXPECT_EQ(window->ListSelection(1030), -1);
-    window->ListSetSelection(1030, 2);
-    EXPECT_EQ(window->ListSelection(1030), 2);
-    window->ListDelete(1030, 2);
-    EXPECT_EQ(window->ListText(1030, 2), u"/b");
-    window->ListReset(1030);
-    EXPECT_EQ(window->ListCount(1030), 0);
+    window->ListInsert(idc::DirectoryListBox, 0, u"/first");
+    EXPECT_EQ(window->ListCount(idc::DirectoryListBox), 4);
+    EXPECT_EQ(window->ListText(idc::DirectoryListBox, 0), u"/first");
+    EXPECT_EQ(window->ListText(idc::DirectoryListBox, 1), u"/c"); // never sorted
+    EXPECT_EQ(window->ListSelection(idc::DirectoryListBox), -1);
+    window->ListSetSelection(idc::DirectoryListBox, 2);
+    EXPECT_EQ(window->ListSelection(idc::DirectoryListBox), 2);
+    window->ListDelete(idc::DirectoryListBox, 2);
+    EXPECT_EQ(window->ListText(idc::DirectoryListBox, 2), u"/b");
+    window->ListReset(idc::DirectoryListBox);
+    EXPECT_EQ(window->ListCount(idc::DirectoryListBox), 0);
 
     for (const char16_t* text : {u" Center", u" Tile", u" Stretch"}) {
-        window->ComboInsert(1036, window->ComboCount(1036), text);
+        window->ComboInsert(idc::PositionCombo, window->ComboCount(idc::PositionCombo), text);
     }
-    EXPECT_EQ(window->ComboSelection(1036), -1);
-    window->ComboSetSelection(1036, 2);
-    EXPECT_EQ(window->ComboSelection(1036), 2);
-    window->ComboSetSelection(1036, 4); // no such item: no selection
-    EXPECT_EQ(window->ComboSelection(1036), -1);
+    EXPECT_EQ(window->ComboSelection(idc::PositionCombo), -1);
+    window->ComboSetSelection(idc::PositionCombo, 2);
+    EXPECT_EQ(window->ComboSelection(idc::PositionCombo), 2);
+    window->ComboSetSelection(idc::PositionCombo, 4); // no such item: no selection
+    EXPECT_EQ(window->ComboSelection(idc::PositionCombo), -1);
 
-    window->SetItemText(1109, u"Stop");
-    window->SetItemText(1110, u"00 : 02 : 59");
-    EXPECT_EQ(window->ItemText(1109), u"Stop");
-    EXPECT_EQ(window->ItemText(1110), u"00 : 02 : 59");
-    window->ShowItem(1030, false);
-    window->EnableItem(4005, false);
-    EXPECT_FALSE(window->IsItemVisible(1030));
-    EXPECT_FALSE(window->IsItemEnabled(4005));
-    EXPECT_TRUE(window->IsItemVisible(1000));
+    window->SetItemText(idc::StartButton, u"Stop");
+    window->SetItemText(idc::StateText, u"00 : 02 : 59");
+    EXPECT_EQ(window->ItemText(idc::StartButton), u"Stop");
+    EXPECT_EQ(window->ItemText(idc::StateText), u"00 : 02 : 59");
+    window->ShowItem(idc::DirectoryListBox, false);
+    window->EnableItem(idc::ByNameRadio, false);
+    EXPECT_FALSE(window->IsItemVisible(idc::DirectoryListBox));
+    EXPECT_FALSE(window->IsItemEnabled(idc::ByNameRadio));
+    EXPECT_TRUE(window->IsItemVisible(idc::AddButton));
 }
 
 TEST_F(QtDialogHostTest, ListViewAsksOnlyForTheRowsItShows) {
     RecordingHandler& handler = NewHandler();
-    QtDialogWindow* window = OpenShown(210, handler);
+    QtDialogWindow* window = OpenShown(idd::BackgroundsList, handler);
     int asked = 0;
-    window->ListViewSetColumns(1024, {{u"#", 40}, {u"Name", 130}, {u"Path", 168}});
-    window->ListViewSetRowSource(1024, [&asked](int row, int column) {
+    window->ListViewSetColumns(idc::BackgroundsListView, {{u"#", 40}, {u"Name", 130}, {u"Path", 168}});
+    window->ListViewSetRowSource(idc::BackgroundsListView, [&asked](int row, int column) {
         ++asked;
         return ToDecimal(row) + u":" + ToDecimal(column);
     });
-    window->ListViewSetRowCount(1024, 1'000'000);
-    auto* view = window->findChild<QTableView*>(QStringLiteral("1024"));
+    window->ListViewSetRowCount(idc::BackgroundsListView, 1'000'000);
+    auto* view = window->findChild<QTableView*>(QString::number(idc::BackgroundsListView));
     EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
     EXPECT_EQ(view->columnWidth(2), 168);
     window->repaint();
-    EXPECT_EQ(window->ListViewRowCount(1024), 1'000'000);
+    EXPECT_EQ(window->ListViewRowCount(idc::BackgroundsListView), 1'000'000);
     EXPECT_LT(asked, 5000);
     EXPECT_EQ(view->model()->index(999'999, 2).data().toString(), QStringLiteral("999999:2"));
 
-    window->ListViewSetRowSelected(1024, 500'000, true);
-    window->ListViewSetSelectionMark(1024, 500'000);
-    EXPECT_TRUE(window->ListViewIsRowSelected(1024, 500'000));
-    EXPECT_EQ(window->ListViewSelectionMark(1024), 500'000);
-    window->ListViewSetRowSelected(1024, 7, true); // one row at a time
-    EXPECT_FALSE(window->ListViewIsRowSelected(1024, 500'000));
+    window->ListViewSetRowSelected(idc::BackgroundsListView, 500'000, true);
+    window->ListViewSetSelectionMark(idc::BackgroundsListView, 500'000);
+    EXPECT_TRUE(window->ListViewIsRowSelected(idc::BackgroundsListView, 500'000));
+    EXPECT_EQ(window->ListViewSelectionMark(idc::BackgroundsListView), 500'000);
+    window->ListViewSetRowSelected(idc::BackgroundsListView, 7, true); // one row at a time
+    EXPECT_FALSE(window->ListViewIsRowSelected(idc::BackgroundsListView, 500'000));
     // A row the user presses takes the mark.
-    QTest::mouseClick(Viewport(*window, 1024), Qt::LeftButton, {}, CentreOfItem(*window, 1024, 1));
-    EXPECT_EQ(window->ListViewSelectionMark(1024), 1);
+    QTest::mouseClick(Viewport(*window, idc::BackgroundsListView), Qt::LeftButton, {},
+                      CentreOfItem(*window, idc::BackgroundsListView, 1));
+    EXPECT_EQ(window->ListViewSelectionMark(idc::BackgroundsListView), 1);
     // Growing the list keeps the selection.
-    window->ListViewSetRowCount(1024, 1'000'001);
-    EXPECT_TRUE(window->ListViewIsRowSelected(1024, 1));
+    window->ListViewSetRowCount(idc::BackgroundsListView, 1'000'001);
+    EXPECT_TRUE(window->ListViewIsRowSelected(idc::BackgroundsListView, 1));
 }
 
 TEST_F(QtDialogHostTest, ListViewColumnsFitTheirWidestTextAndTheLastFillsTheView) {
-    QtDialogWindow* window = OpenShown(210, NewHandler());
-    window->ListViewSetColumns(1024, {{u"#", 40}, {u"Name", 130}, {u"Path", 168, true}});
-    auto* view = window->findChild<QTableView*>(QStringLiteral("1024"));
-    window->ListViewFitColumn(1024, 0, u"0"); // narrower than the column: it stays
+    QtDialogWindow* window = OpenShown(idd::BackgroundsList, NewHandler());
+    window->ListViewSetColumns(idc::BackgroundsListView, {{u"#", 40}, {u"Name", 130}, {u"Path", 168, true}});
+    auto* view = window->findChild<QTableView*>(QString::number(idc::BackgroundsListView));
+    window->ListViewFitColumn(idc::BackgroundsListView, 0, u"0"); // narrower than the column: it stays
     EXPECT_EQ(view->columnWidth(0), 40);
-    window->ListViewFitColumn(1024, 0, u"0000000000");
+    window->ListViewFitColumn(idc::BackgroundsListView, 0, u"0000000000");
     EXPECT_GT(view->columnWidth(0), view->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
     const auto pathReachesTheEdge = [view] {
         return view->columnViewportPosition(2) + view->columnWidth(2) == view->viewport()->width();
@@ -568,17 +580,28 @@ TEST_F(QtDialogHostTest, ListViewColumnsFitTheirWidestTextAndTheLastFillsTheView
 
 TEST_F(QtDialogHostTest, ResizableDialogGrowsItsListAndKeepsItsButtonsAtTheEdges) {
     RecordingHandler& handler = NewHandler();
-    QtDialogWindow* window = OpenShown(210, handler);
+    QtDialogWindow* window = OpenShown(idd::BackgroundsList, handler);
     const QSize made = window->size();
     EXPECT_EQ(window->minimumSize(), made);
-    const QRect list = window->Item(1024)->geometry();
-    const QRect set = window->Item(1026)->geometry();
-    const QRect preview = window->Item(1028)->geometry();
+    const auto toPlace = [](const QRect& r) {
+        return ControlPlace{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    };
+    const auto placeOf = [&](int id) { return toPlace(window->Item(id)->geometry()); };
+    // Made where the template says, in this host's dialog units.
+    std::vector<ControlPlace> before;
+    for (const test::GrownControl& control : test::kBackgroundsListGrown) {
+        const ControlPlace units = test::TemplatePlace(idd::BackgroundsList, control.id);
+        before.push_back(placeOf(control.id));
+        EXPECT_EQ(before.back(),
+                  toPlace(window->ToPixels(units.left, units.top, units.right - units.left, units.bottom - units.top)))
+            << control.id;
+    }
     window->resize(made + QSize(100, 60));
     ASSERT_TRUE(ServeUntil([&] { return window->size() == made + QSize(100, 60); }, 5000));
-    EXPECT_EQ(window->Item(1024)->geometry(), list.adjusted(0, 0, 100, 60));
-    EXPECT_EQ(window->Item(1026)->geometry(), set.translated(0, 60));
-    EXPECT_EQ(window->Item(1028)->geometry(), preview.translated(100, 60));
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const test::GrownControl& control = test::kBackgroundsListGrown[i];
+        EXPECT_EQ(placeOf(control.id), test::Grown(before[i], control, 100, 60)) << control.id;
+    }
 }
 
 TEST_F(QtDialogHostTest, DestroyTellsTheOwnedWindowsFirst) {
@@ -593,15 +616,15 @@ TEST_F(QtDialogHostTest, DestroyTellsTheOwnedWindowsFirst) {
             }
         };
     };
-    mainHandler.onMessage = record(129);
-    loadingHandler.onMessage = record(202);
-    listHandler.onMessage = record(210);
-    QtDialogWindow* main = Open(129, mainHandler);
-    QtDialogWindow* loading = Open(202, loadingHandler, main);
-    Open(210, listHandler, loading);
+    mainHandler.onMessage = record(idd::Main);
+    loadingHandler.onMessage = record(idd::Loading);
+    listHandler.onMessage = record(idd::BackgroundsList);
+    QtDialogWindow* main = Open(idd::Main, mainHandler);
+    QtDialogWindow* loading = Open(idd::Loading, loadingHandler, main);
+    Open(idd::BackgroundsList, listHandler, loading);
     QPointer<QtDialogWindow> alive(main);
     main->Destroy();
-    EXPECT_EQ(ends, (std::vector<int>{210, 202, 129}));
+    EXPECT_EQ(ends, (std::vector<int>{idd::BackgroundsList, idd::Loading, idd::Main}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
 }
@@ -613,7 +636,7 @@ TEST_F(QtDialogHostTest, InitialisationThatDestroysTheWindowGivesNoWindow) {
             window.Destroy();
         }
     };
-    EXPECT_EQ(host.CreateModeless(129, handler, nullptr), nullptr);
+    EXPECT_EQ(host.CreateModeless(idd::Main, handler, nullptr), nullptr);
     EXPECT_EQ(handler.Codes(), (std::vector<unsigned>{msg::InitDialog, msg::Destroy}));
     EXPECT_EQ(host.CreateModeless(999, handler, nullptr), nullptr);
 }
@@ -629,7 +652,7 @@ TEST_F(QtDialogHostTest, ModalDialogRunsUntilEndModal) {
         ASSERT_TRUE(ServeUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
         QTest::mouseClick(QApplication::activeModalWidget(), Qt::LeftButton, {}, QPoint(3, 3));
     });
-    EXPECT_EQ(host.RunModal(100, handler, nullptr), 7);
+    EXPECT_EQ(host.RunModal(idd::About, handler, nullptr), 7);
     EXPECT_EQ(handler.seen.front().code, msg::InitDialog);
     EXPECT_EQ(handler.seen.back().code, msg::Destroy);
 }
@@ -650,22 +673,22 @@ TEST_F(QtDialogHostTest, RegisteredMessagesAreTheProgramsOwnNumbers) {
 
 TEST_F(QtDialogHostTest, TrayIconOnlyWhereThereIsANotificationArea) {
     RecordingHandler& handler = NewHandler();
-    QtDialogWindow* window = Open(129, handler);
+    QtDialogWindow* window = Open(idd::Main, handler);
     const bool available = QSystemTrayIcon::isSystemTrayAvailable();
-    EXPECT_EQ(host.TrayAdd(*window, 0xC000, 128, u"Zarvo Desktop"), available);
+    EXPECT_EQ(host.TrayAdd(*window, 0xC000, idi::Program, u"Zarvo Desktop"), available);
     QSystemTrayIcon* icon = host.TrayIconOf(*window);
-    EXPECT_EQ(host.TrayAdd(*window, 0xC000, 128, u"Zarvo Desktop"), available); // still there
-    EXPECT_EQ(host.TrayIconOf(*window), icon);                                  // one icon at most
+    EXPECT_EQ(host.TrayAdd(*window, 0xC000, idi::Program, u"Zarvo Desktop"), available); // still there
+    EXPECT_EQ(host.TrayIconOf(*window), icon);                                           // one icon at most
     host.TrayDelete(*window);
     EXPECT_EQ(host.TrayIconOf(*window), nullptr);
 }
 
 TEST_F(QtDialogHostTest, AMessageBoxCentresOnItsOwnerOrOnTheScreenWhenTheOwnerIsNotShown) {
     QtUserInterface ui;
-    QtDialogWindow* hidden = Open(129, NewHandler());
-    QtDialogWindow* minimised = Open(129, NewHandler());
+    QtDialogWindow* hidden = Open(idd::Main, NewHandler());
+    QtDialogWindow* minimised = Open(idd::Main, NewHandler());
     minimised->showMinimized();
-    QtDialogWindow* shown = OpenShown(100, NewHandler());
+    QtDialogWindow* shown = OpenShown(idd::About, NewHandler());
     shown->move(0, 0);
     const QPoint screenMiddle = QGuiApplication::primaryScreen()->availableGeometry().center();
     const std::pair<DialogWindow*, QPoint> cases[] = {{nullptr, screenMiddle},
@@ -687,7 +710,7 @@ TEST_F(QtDialogHostTest, AMessageBoxCentresOnItsOwnerOrOnTheScreenWhenTheOwnerIs
 
 TEST_F(QtDialogHostTest, ChosenMenuItemArrivesAsACommand) {
     RecordingHandler& handler = NewHandler();
-    QtDialogWindow* window = OpenShown(129, handler);
+    QtDialogWindow* window = OpenShown(idd::Main, handler);
     handler.seen.clear();
     QTimer::singleShot(0, [] {
         ASSERT_TRUE(ServeUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
@@ -701,45 +724,46 @@ TEST_F(QtDialogHostTest, ChosenMenuItemArrivesAsACommand) {
         menu->setActiveAction(menu->actions().back());
         QTest::keyClick(menu, Qt::Key_Return);
     });
-    host.TrackPopupMenu(*window, {{1109, u"Stop"}, {0, u""}, {1119, u"Next"}}, {10, 10});
+    host.TrackPopupMenu(*window, {{idc::StartButton, u"Stop"}, {0, u""}, {idc::NextButton, u"Next"}}, {10, 10});
     ASSERT_TRUE(ServeUntil([&] { return !handler.Commands().empty(); }, 5000));
-    EXPECT_EQ(handler.Commands(), std::vector<std::uintptr_t>{MakeCommand(1119, notify::Clicked)});
+    EXPECT_EQ(handler.Commands(), std::vector<std::uintptr_t>{MakeCommand(idc::NextButton, notify::Clicked)});
 }
 
 TEST_F(QtDialogHostTest, FontsFromAFaceOrFromTheDialogsOwnWithACellHeight) {
     RecordingHandler& handler = NewHandler();
-    QtDialogWindow* window = Open(129, handler);
+    QtDialogWindow* window = Open(idd::Main, handler);
     FontRequest marlett;
     marlett.face = u"Marlett";
     marlett.pointSize = 10;
-    EXPECT_EQ(window->SetItemFont(1037, marlett), QFontDatabase::families().contains(QStringLiteral("Marlett")));
+    EXPECT_EQ(window->SetItemFont(idc::ManageArrow, marlett),
+              QFontDatabase::families().contains(QStringLiteral("Marlett")));
     FontRequest large;
     large.pixelHeight = 40;
     large.averageWidth = 14;
-    ASSERT_TRUE(window->SetItemFont(1110, large));
-    EXPECT_NEAR(QFontMetrics(window->Item(1110)->font()).height(), 40, 4);
-    EXPECT_EQ(window->Item(1110)->font().family(), window->font().family());
+    ASSERT_TRUE(window->SetItemFont(idc::StateText, large));
+    EXPECT_NEAR(QFontMetrics(window->Item(idc::StateText)->font()).height(), 40, 4);
+    EXPECT_EQ(window->Item(idc::StateText)->font().family(), window->font().family());
 }
 
 TEST_F(QtDialogHostTest, IconsTipsAndLinks) {
     RecordingHandler& handler = NewHandler();
-    QtDialogWindow* window = Open(129, handler);
-    window->SetItemIcon(1117, 207, -1);
-    auto* pause = static_cast<QPushButton*>(window->Item(1117));
+    QtDialogWindow* window = Open(idd::Main, handler);
+    window->SetItemIcon(idc::PauseButton, idi::Pause, -1);
+    auto* pause = static_cast<QPushButton*>(window->Item(idc::PauseButton));
     EXPECT_FALSE(pause->icon().isNull());
     EXPECT_EQ(pause->iconSize(), QSize(16, 16));
-    window->SetItemIcon(1118, 9999, -1); // no such picture: none shown
-    EXPECT_TRUE(static_cast<QPushButton*>(window->Item(1118))->icon().isNull());
+    window->SetItemIcon(idc::PreviousButton, 9999, -1); // no such picture: none shown
+    EXPECT_TRUE(static_cast<QPushButton*>(window->Item(idc::PreviousButton))->icon().isNull());
 
-    window->AddTip(1111, u"Set Minute number , 0 --> 59\nIf Minutes = 0");
-    EXPECT_TRUE(window->Item(1111)->toolTip().contains(QStringLiteral("<br>")));
+    window->AddTip(idc::MinutesEdit, u"Set Minute number , 0 --> 59\nIf Minutes = 0");
+    EXPECT_TRUE(window->Item(idc::MinutesEdit)->toolTip().contains(QStringLiteral("<br>")));
 
     RecordingHandler& aboutHandler = NewHandler();
-    QtDialogWindow* about = Open(100, aboutHandler);
-    about->SetItemText(1045, u"<a>Check for Update</a>");
-    about->MakeLink(1045, u"https://example.org/zarvo", 0x000080, true);
-    EXPECT_EQ(about->ItemText(1045), u"<a>Check for Update</a>");
-    auto* link = static_cast<QLabel*>(about->Item(1045));
+    QtDialogWindow* about = Open(idd::About, aboutHandler);
+    about->SetItemText(idc::AboutUpdateLink, u"<a>Check for Update</a>");
+    about->MakeLink(idc::AboutUpdateLink, u"https://example.org/zarvo", 0x000080, true);
+    EXPECT_EQ(about->ItemText(idc::AboutUpdateLink), u"<a>Check for Update</a>");
+    auto* link = static_cast<QLabel*>(about->Item(idc::AboutUpdateLink));
     EXPECT_TRUE(link->text().contains(QStringLiteral("#000080")));
     EXPECT_EQ(link->toolTip(), QStringLiteral("https://example.org/zarvo"));
 }
@@ -753,7 +777,7 @@ TEST_F(QtDialogHostTest, BitmapIsPaintedWithItsWhiteLeftOut) {
             window.PaintBitmap(201, 30, 21, 0xFFFFFF);
         }
     };
-    QtDialogWindow* window = OpenShown(100, handler);
+    QtDialogWindow* window = OpenShown(idd::About, handler);
     const QImage shot = window->grab().toImage();
     const QRgb background = window->palette().color(QPalette::Window).rgb();
     int white = 0;
@@ -777,7 +801,7 @@ TEST_F(QtDialogHostTest, BitmapIsPaintedWithItsWhiteLeftOut) {
 
 TEST_F(QtDialogHostTest, ActiveWindowIsTheDialogInFront) {
     RecordingHandler& handler = NewHandler();
-    QtDialogWindow* window = OpenShown(129, handler);
+    QtDialogWindow* window = OpenShown(idd::Main, handler);
     window->BringToForeground();
     ASSERT_TRUE(ServeUntil([&] { return host.ActiveWindow() == window; }, 5000));
     window->Show(ShowCommand::Hide);

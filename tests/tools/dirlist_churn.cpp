@@ -14,6 +14,7 @@
 #include "settings/DirectoryList.h"
 #include "settings/RegistryKey.h"
 #include "settings/SettingsStore.h"
+#include "ui/ControlIds.h"
 #include "ui/RecordDialogWindow.h"
 
 #include <algorithm>
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
         const int size = static_cast<int>(expected.size());
         const int pick = static_cast<int>(random() % 100);
         const int selected = size == 0 ? -1 : static_cast<int>(random() % static_cast<unsigned>(size));
-        window.ListSetSelection(DirectoryList::ListBoxId, selected);
+        window.ListSetSelection(idc::DirectoryListBox, selected);
         // Lists of a few entries, where every kind of change has something to do.
         enum { Add, Remove, Up, Down, Clear } change;
         if (size < 3 || (size < 8 && pick < 30)) {

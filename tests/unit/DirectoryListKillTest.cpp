@@ -66,7 +66,7 @@ protected:
         SettingsStore nextStore(nextKey, nextList, programPath);
         AppSettings settings;
         nextStore.LoadOrCreateSettings(settings);
-        return nextWindow.Items(DirectoryList::ListBoxId);
+        return nextWindow.Items(idc::DirectoryListBox);
     }
 };
 

@@ -4,7 +4,7 @@
 namespace zarvo::test {
 namespace {
 
-constexpr int ListBox = DirectoryList::ListBoxId;
+constexpr int ListBox = idc::DirectoryListBox;
 
 class DirectoryListTest : public SettingsFixture {
 protected:

@@ -11,6 +11,7 @@
 #include "host/ProgramRig.h"
 #include "settings/SettingsKeys.h"
 #include "ui/CMainDlg.h"
+#include "ui/ControlIds.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,6 @@ namespace {
 
 constexpr int kDefaultSteps = 300;
 constexpr int kFolders = 4;
-constexpr int kLoadingDialog = 202;
-constexpr int kBackgroundsList = 210;
-constexpr int kExportItem = 32781;
-constexpr int kClearItem = 32780;
 
 std::uint32_t Seed() {
     if (const char* text = std::getenv("ZARVO_SOAK_SEED"); text != nullptr && *text != '\0') {
@@ -55,7 +52,7 @@ protected:
     void Open() {
         dialog = std::make_unique<CMainDlg>(services);
         dialog->AutoStart = Chance(4);
-        window = static_cast<RecordDialogWindow*>(host.CreateModeless(CMainDlg::TemplateId, *dialog, nullptr));
+        window = static_cast<RecordDialogWindow*>(host.CreateModeless(idd::Main, *dialog, nullptr));
         ASSERT_NE(window, nullptr);
     }
 
@@ -81,8 +78,8 @@ protected:
     }
 
     void ClickSelected(int id) {
-        if (window->ListCount(1030) > 0) {
-            window->ListSetSelection(1030, Pick(window->ListCount(1030) + 1) - 1);
+        if (window->ListCount(idc::DirectoryListBox) > 0) {
+            window->ListSetSelection(idc::DirectoryListBox, Pick(window->ListCount(idc::DirectoryListBox) + 1) - 1);
         }
         Click(id);
     }
@@ -91,7 +88,7 @@ protected:
         // One pick in five is the folder picker cancelled.
         const int which = Pick(kFolders + 1);
         rig.ui.QueueFolder(which == kFolders ? std::nullopt : std::optional<WString>(rig.Folder(FolderName(which))));
-        Click(1000);
+        Click(idc::AddButton);
     }
 
     void ChangeInterval(int edit, int upDown, int highest) {
@@ -102,20 +99,20 @@ protected:
     }
 
     void UseBackgroundsList() {
-        Click(1002);
-        RecordDialogWindow* list = Live(kBackgroundsList);
+        Click(idc::RemoveButton);
+        RecordDialogWindow* list = Live(idd::BackgroundsList);
         if (list == nullptr) {
             return;
         }
-        const int rows = list->ListViewRowCount(1024);
-        list->ListViewSetSelectionMark(1024, Pick(rows + 1) - 1);
-        const int actions[] = {1026, 1028, cmd::Close};
+        const int rows = list->ListViewRowCount(idc::BackgroundsListView);
+        list->ListViewSetSelectionMark(idc::BackgroundsListView, Pick(rows + 1) - 1);
+        const int actions[] = {idc::SetWallpaperButton, idc::PreviewButton, cmd::Close};
         host.Click(*list, actions[Pick(3)]);
     }
 
     void CancelScan() {
-        if (RecordDialogWindow* loading = Live(kLoadingDialog)) {
-            host.Click(*loading, Chance(2) ? 1017 : cmd::Cancel);
+        if (RecordDialogWindow* loading = Live(idd::Loading)) {
+            host.Click(*loading, Chance(2) ? idc::LoadingCancel : cmd::Cancel);
         }
     }
 
@@ -129,22 +126,22 @@ protected:
 
     void ChooseFromManageMenu(int item) {
         host.ChooseMenuItem(item);
-        host.Click(*window, Chance(2) ? 1037 : 1038);
+        host.Click(*window, Chance(2) ? idc::ManageArrow : idc::ManageLabel);
     }
 
     void Export() {
         rig.ui.QueueSaveFile(PathToText(rig.dir / "settings.reg"));
-        ChooseFromManageMenu(kExportItem);
+        ChooseFromManageMenu(idm::Export);
     }
 
     void CloseAndStartAgain() {
-        const int ways[] = {cmd::Cancel, cmd::Ok, msg::QueryEndSession, kClearItem};
+        const int ways[] = {cmd::Cancel, cmd::Ok, msg::QueryEndSession, idm::Clear};
         const int way = ways[Pick(4)];
         if (way == msg::QueryEndSession) {
             host.Send(*window, {msg::QueryEndSession, 0, 0});
             host.RunPending();
-        } else if (way == kClearItem) {
-            ChooseFromManageMenu(kClearItem);
+        } else if (way == idm::Clear) {
+            ChooseFromManageMenu(idm::Clear);
         } else {
             host.Click(*window, way);
         }
@@ -161,10 +158,10 @@ protected:
 
     void CheckAgreement() {
         ASSERT_TRUE(host.IsAlive(window));
-        EXPECT_EQ(window->ItemText(1109), dialog->Running() ? u"Stop" : u"Start");
+        EXPECT_EQ(window->ItemText(idc::StartButton), dialog->Running() ? u"Stop" : u"Start");
         if (!dialog->Running()) {
-            EXPECT_EQ(Live(kLoadingDialog), nullptr);
-            EXPECT_EQ(Live(kBackgroundsList), nullptr);
+            EXPECT_EQ(Live(idd::Loading), nullptr);
+            EXPECT_EQ(Live(idd::BackgroundsList), nullptr);
         }
         for (const auto& box : rig.ui.Boxes()) {
             EXPECT_EQ(box.caption, texts::Caption);
@@ -193,33 +190,34 @@ TEST_F(MainDlgSoak, RandomStepsKeepTheDialogAndItsJobsSound) {
     Open();
 
     const std::vector<Step> table{
-        {"start or stop", [&] { Click(1109); }},
-        {"pause or resume", [&] { Click(1117); }},
-        {"next", [&] { Click(1119); }},
-        {"previous", [&] { Click(1118); }},
+        {"start or stop", [&] { Click(idc::StartButton); }},
+        {"pause or resume", [&] { Click(idc::PauseButton); }},
+        {"next", [&] { Click(idc::NextButton); }},
+        {"previous", [&] { Click(idc::PreviousButton); }},
         {"backgrounds list", [&] { UseBackgroundsList(); }},
-        {"open image or folder", [&] { Click(Chance(2) ? 1126 : 1127); }},
-        {"sort", [&] { Click(Chance(2) ? 4005 : 4006); }},
+        {"open image or folder", [&] { Click(Chance(2) ? idc::OpenImageButton : idc::OpenDirectoryButton); }},
+        {"sort", [&] { Click(Chance(2) ? idc::ByNameRadio : idc::ShuffleRadio); }},
         {"flag",
          [&] {
-             Click(std::vector<int>{1009, 1010, 1013}[static_cast<std::size_t>(Pick(3))]);
+             Click(std::vector<int>{idc::RunOnLoginCheck, idc::HideLoadingCheck,
+                                    idc::SubDirectoriesCheck}[static_cast<std::size_t>(Pick(3))]);
          }},
         {"position",
          [&] {
-             if (Usable(1036)) {
-                 window->ComboSetSelection(1036, Pick(window->ComboCount(1036)));
-                 host.Click(*window, 1036, notify::ComboSelChange);
+             if (Usable(idc::PositionCombo)) {
+                 window->ComboSetSelection(idc::PositionCombo, Pick(window->ComboCount(idc::PositionCombo)));
+                 host.Click(*window, idc::PositionCombo, notify::ComboSelChange);
              }
          }},
-        {"minutes", [&] { ChangeInterval(1111, 1114, 59); }},
-        {"hours", [&] { ChangeInterval(1115, 1116, 2); }},
+        {"minutes", [&] { ChangeInterval(idc::MinutesEdit, idc::MinutesUpDown, 59); }},
+        {"hours", [&] { ChangeInterval(idc::HoursEdit, idc::HoursUpDown, 2); }},
         // Folders are added twice as often as removed or cleared, so that
         // the list is seldom empty and most Starts run.
         {"add folder", [&] { AddFolder(); }},
         {"add folder", [&] { AddFolder(); }},
-        {"remove folder", [&] { ClickSelected(1002); }},
-        {"move folder", [&] { ClickSelected(Chance(2) ? 1031 : 1032); }},
-        {"clear folders", [&] { Click(1003); }},
+        {"remove folder", [&] { ClickSelected(idc::RemoveButton); }},
+        {"move folder", [&] { ClickSelected(Chance(2) ? idc::MoveUpButton : idc::MoveDownButton); }},
+        {"clear folders", [&] { Click(idc::ClearListButton); }},
         {"folder gone on disk or back",
          [&] {
              const int which = Pick(kFolders);
@@ -241,7 +239,7 @@ TEST_F(MainDlgSoak, RandomStepsKeepTheDialogAndItsJobsSound) {
         {"scan cancelled", [&] { CancelScan(); }},
         {"hide and back from the tray",
          [&] {
-             Click(1113);
+             Click(idc::HideButton);
              host.Send(*window, {dialog->trayMessage(), 0, static_cast<std::intptr_t>(msg::LButtonUp)});
          }},
         {"close and start again", [&] { CloseAndStartAgain(); }},

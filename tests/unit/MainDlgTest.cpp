@@ -12,6 +12,7 @@
 #include "settings/SettingsKeys.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CMainDlg.h"
+#include "ui/ControlIds.h"
 #include "ui/DialogTemplate.h"
 #include "ui/OsVersionClass.h"
 #include "ui/RecordDialogWindow.h"
@@ -45,7 +46,7 @@ protected:
     RecordDialogWindow* Open(bool autoStart = false) {
         dialog = std::make_unique<CMainDlg>(services);
         dialog->AutoStart = autoStart;
-        window = static_cast<RecordDialogWindow*>(host.CreateModeless(CMainDlg::TemplateId, *dialog, nullptr));
+        window = static_cast<RecordDialogWindow*>(host.CreateModeless(idd::Main, *dialog, nullptr));
         return window;
     }
 
@@ -53,24 +54,24 @@ protected:
     void UseImages() {
         images = rig.MakeImages("pictures", {"a.bmp", "b.jpg"});
         rig.ui.QueueAnswer(answer::Yes);
-        host.Click(*window, 1003);
+        host.Click(*window, idc::ClearListButton);
         rig.ui.QueueFolder(rig.Folder("pictures"));
-        host.Click(*window, 1000);
-        ASSERT_EQ(window->ListCount(1030), 1);
+        host.Click(*window, idc::AddButton);
+        ASSERT_EQ(window->ListCount(idc::DirectoryListBox), 1);
         rig.ui.ClearRecords();
     }
 
     void EmptyList() {
         rig.ui.QueueAnswer(answer::Yes);
-        host.Click(*window, 1003);
+        host.Click(*window, idc::ClearListButton);
         rig.ui.ClearRecords();
     }
 
     // Starts and waits until the first image is on the desktop.
     void StartAndWaitForFirstImage() {
-        host.Click(*window, 1109);
+        host.Click(*window, idc::StartButton);
         ASSERT_TRUE(dialog->Running());
-        ASSERT_TRUE(host.manualDispatcher().RunUntil([this] { return !window->ItemText(1020).empty(); }));
+        ASSERT_TRUE(host.manualDispatcher().RunUntil([this] { return !window->ItemText(idc::CurrentName).empty(); }));
     }
 
     std::vector<MenuItem> RightClickTray() {
@@ -89,35 +90,37 @@ TEST_F(MainDlgTest, FirstStartShowsTheDefaultsInTheStoppedLayout) {
     ASSERT_NE(Open(), nullptr);
     EXPECT_TRUE(window->IsVisible());
     EXPECT_EQ(window->title(), u"Zarvo Desktop");
-    EXPECT_EQ(window->ItemText(1109), u"Start");
-    EXPECT_EQ(window->ItemText(1110), u"Stopped");
-    EXPECT_EQ(window->ItemText(1002), u"Remove");
-    EXPECT_EQ(window->ItemText(1037), u"6");
-    EXPECT_EQ(window->Items(1036), (std::vector<WString>{u" Center", u" Tile", u" Stretch", u" Fit", u" Fill"}));
-    EXPECT_EQ(window->ComboSelection(1036), 0);
-    EXPECT_TRUE(window->IsChecked(4005));
-    EXPECT_FALSE(window->IsChecked(4006));
-    EXPECT_TRUE(window->IsChecked(1013));
-    EXPECT_FALSE(window->IsChecked(1010));
-    EXPECT_FALSE(window->IsChecked(1009));
-    EXPECT_EQ(window->ItemText(1111), u"3");
-    EXPECT_EQ(window->ItemText(1115), u"0");
-    EXPECT_EQ(window->control(1116).highest, 999);
-    EXPECT_EQ(window->control(1114).highest, 59);
-    EXPECT_EQ(window->control(1115).limit, 3);
-    EXPECT_EQ(window->control(1111).limit, 2);
-    EXPECT_EQ(window->control(1109).font.pixelHeight, 17);
-    EXPECT_EQ(window->control(1110).font.averageWidth, 14);
-    EXPECT_EQ(window->control(1117).iconId, 207);
-    EXPECT_EQ(window->control(1117).iconSize, -1);
-    EXPECT_EQ(window->control(1127).iconSize, 0);
-    EXPECT_EQ(window->control(1038).tip, window->control(1037).tip);
-    EXPECT_EQ(window->control(1115).tip,
+    EXPECT_EQ(window->ItemText(idc::StartButton), u"Start");
+    EXPECT_EQ(window->ItemText(idc::StateText), u"Stopped");
+    EXPECT_EQ(window->ItemText(idc::RemoveButton), u"Remove");
+    EXPECT_EQ(window->ItemText(idc::ManageArrow), u"6");
+    EXPECT_EQ(window->Items(idc::PositionCombo),
+              (std::vector<WString>{u" Center", u" Tile", u" Stretch", u" Fit", u" Fill"}));
+    EXPECT_EQ(window->ComboSelection(idc::PositionCombo), 0);
+    EXPECT_TRUE(window->IsChecked(idc::ByNameRadio));
+    EXPECT_FALSE(window->IsChecked(idc::ShuffleRadio));
+    EXPECT_TRUE(window->IsChecked(idc::SubDirectoriesCheck));
+    EXPECT_FALSE(window->IsChecked(idc::HideLoadingCheck));
+    EXPECT_FALSE(window->IsChecked(idc::RunOnLoginCheck));
+    EXPECT_EQ(window->ItemText(idc::MinutesEdit), u"3");
+    EXPECT_EQ(window->ItemText(idc::HoursEdit), u"0");
+    EXPECT_EQ(window->control(idc::HoursUpDown).highest, 999);
+    EXPECT_EQ(window->control(idc::MinutesUpDown).highest, 59);
+    EXPECT_EQ(window->control(idc::HoursEdit).limit, 3);
+    EXPECT_EQ(window->control(idc::MinutesEdit).limit, 2);
+    EXPECT_EQ(window->control(idc::StartButton).font.pixelHeight, 17);
+    EXPECT_EQ(window->control(idc::StateText).font.averageWidth, 14);
+    EXPECT_EQ(window->control(idc::PauseButton).iconId, idi::Pause);
+    EXPECT_EQ(window->control(idc::PauseButton).iconSize, -1);
+    EXPECT_EQ(window->control(idc::OpenDirectoryButton).iconSize, 0);
+    EXPECT_EQ(window->control(idc::ManageLabel).tip, window->control(idc::ManageArrow).tip);
+    EXPECT_EQ(window->control(idc::HoursEdit).tip,
               u"Set Hour number , 0 --> 999\nIf Minutes = 0 and Hours = 0   time will be 30 seconds");
-    for (int id : {1020, 1021, 1022}) {
+    for (int id : {idc::CurrentName, idc::CurrentLabel, idc::CurrentFrame}) {
         EXPECT_FALSE(window->IsItemVisible(id)) << id;
     }
-    for (int id : {1117, 1118, 1119, 1126, 1127}) {
+    for (int id :
+         {idc::PauseButton, idc::PreviousButton, idc::NextButton, idc::OpenImageButton, idc::OpenDirectoryButton}) {
         EXPECT_FALSE(window->IsItemEnabled(id)) << id;
     }
     EXPECT_EQ(host.trayIcons(), 1u);
@@ -128,12 +131,12 @@ TEST_F(MainDlgTest, FirstStartShowsTheDefaultsInTheStoppedLayout) {
 TEST_F(MainDlgTest, WithoutTheMarlettFontTheManageButtonShowsADownArrow) {
     host.FailFont(u"Marlett");
     ASSERT_NE(Open(), nullptr);
-    EXPECT_EQ(window->ItemText(1037), u"\u25BC");
+    EXPECT_EQ(window->ItemText(idc::ManageArrow), u"\u25BC");
 }
 
 TEST_F(MainDlgTest, AMinutesValueStoredAsTextEndsTheStartWithEverySettingGone) {
     ASSERT_NE(Open(), nullptr);
-    host.Click(*window, 1009); // run at login on, so the Run value exists
+    host.Click(*window, idc::RunOnLoginCheck); // run at login on, so the Run value exists
     ASSERT_TRUE(registry.HasValue(keys::Run, keys::RunValue));
     dialog.reset();
     registry.SetString(keys::Settings, keys::Minutes, u"3");
@@ -157,11 +160,11 @@ TEST_F(MainDlgTest, TheProgramEndsWithZeroWhenTheDialogCannotBeMade) {
 TEST_F(MainDlgTest, StartWithAnEmptyListWarnsAndStaysStopped) {
     ASSERT_NE(Open(), nullptr);
     EmptyList();
-    host.Click(*window, 1109);
+    host.Click(*window, idc::StartButton);
     EXPECT_EQ(rig.ui.BoxTexts(), std::vector<WString>{u"There is no directory to use!"});
     EXPECT_EQ(rig.ui.Boxes()[0].flags, mb::Ok | mb::IconWarning);
     EXPECT_FALSE(dialog->Running());
-    EXPECT_EQ(host.LastWindowOf(202), nullptr);
+    EXPECT_EQ(host.LastWindowOf(idd::Loading), nullptr);
 }
 
 TEST_F(MainDlgTest, AutoStartWithAnEmptyListRunsThenStopsStillHidden) {
@@ -171,8 +174,8 @@ TEST_F(MainDlgTest, AutoStartWithAnEmptyListRunsThenStopsStillHidden) {
     ASSERT_NE(Open(true), nullptr);
     EXPECT_FALSE(window->IsVisible());
     EXPECT_TRUE(host.manualDispatcher().RunUntil([this] { return !dialog->Running(); }));
-    EXPECT_EQ(window->ItemText(1109), u"Start");
-    EXPECT_EQ(window->ItemText(1110), u"Stopped");
+    EXPECT_EQ(window->ItemText(idc::StartButton), u"Start");
+    EXPECT_EQ(window->ItemText(idc::StateText), u"Stopped");
     EXPECT_FALSE(window->IsVisible());
     EXPECT_FALSE(dialog->oldWallpaper().WallpaperRestored);
 }
@@ -181,27 +184,31 @@ TEST_F(MainDlgTest, RunningLayoutAndBackToStoppedWithTheQuestion) {
     ASSERT_NE(Open(), nullptr);
     UseImages();
     StartAndWaitForFirstImage();
-    EXPECT_EQ(window->ItemText(1109), u"Stop");
-    EXPECT_EQ(window->ItemText(1002), u"BG List");
-    for (int id : {1000, 1003, 1030, 1031, 1032}) {
+    EXPECT_EQ(window->ItemText(idc::StartButton), u"Stop");
+    EXPECT_EQ(window->ItemText(idc::RemoveButton), u"BG List");
+    for (int id :
+         {idc::AddButton, idc::ClearListButton, idc::DirectoryListBox, idc::MoveUpButton, idc::MoveDownButton}) {
         EXPECT_FALSE(window->IsItemVisible(id)) << id;
     }
-    for (int id : {4005, 4006, 1009, 1010, 1013, 1019, 1111, 1114, 1115, 1116}) {
+    for (int id :
+         {idc::ByNameRadio, idc::ShuffleRadio, idc::RunOnLoginCheck, idc::HideLoadingCheck, idc::SubDirectoriesCheck,
+          idc::IntervalLabel, idc::MinutesEdit, idc::MinutesUpDown, idc::HoursEdit, idc::HoursUpDown}) {
         EXPECT_FALSE(window->IsItemEnabled(id)) << id;
     }
-    for (int id : {1117, 1118, 1119, 1126, 1127}) {
+    for (int id :
+         {idc::PauseButton, idc::PreviousButton, idc::NextButton, idc::OpenImageButton, idc::OpenDirectoryButton}) {
         EXPECT_TRUE(window->IsItemEnabled(id)) << id;
     }
-    EXPECT_TRUE(window->IsItemVisible(1021));
-    EXPECT_TRUE(window->IsItemEnabled(1036));
+    EXPECT_TRUE(window->IsItemVisible(idc::CurrentLabel));
+    EXPECT_TRUE(window->IsItemEnabled(idc::PositionCombo));
 
-    host.Click(*window, 1109);
+    host.Click(*window, idc::StartButton);
     EXPECT_FALSE(dialog->Running());
     EXPECT_EQ(rig.ui.BoxTexts(), std::vector<WString>{kRestoreQuestion});
-    EXPECT_FALSE(host.IsAlive(host.LastWindowOf(202)));
-    EXPECT_FALSE(host.IsAlive(host.LastWindowOf(210)));
-    EXPECT_TRUE(window->IsItemVisible(1030));
-    EXPECT_EQ(window->ItemText(1020), u"");
+    EXPECT_FALSE(host.IsAlive(host.LastWindowOf(idd::Loading)));
+    EXPECT_FALSE(host.IsAlive(host.LastWindowOf(idd::BackgroundsList)));
+    EXPECT_TRUE(window->IsItemVisible(idc::DirectoryListBox));
+    EXPECT_EQ(window->ItemText(idc::CurrentName), u"");
 }
 
 struct RestoreCase {
@@ -216,7 +223,7 @@ TEST_P(RestoreQuestionTest, CloseAsksAgainOnlyAfterNo) {
     UseImages();
     StartAndWaitForFirstImage();
     rig.ui.QueueAnswer(GetParam().answerAtStop);
-    host.Click(*window, 1109);
+    host.Click(*window, idc::StartButton);
     rig.ui.ClearRecords();
     window->Show(ShowCommand::Hide);
 
@@ -236,7 +243,7 @@ TEST_F(MainDlgTest, CloseWhileRunningAsksAndEndsTheJob) {
     StartAndWaitForFirstImage();
     host.Click(*window, cmd::Ok);
     EXPECT_EQ(rig.ui.BoxTexts(), std::vector<WString>{kRestoreQuestion});
-    EXPECT_FALSE(host.IsAlive(host.LastWindowOf(202)));
+    EXPECT_FALSE(host.IsAlive(host.LastWindowOf(idd::Loading)));
     EXPECT_EQ(host.quitCodes(), std::vector<int>{cmd::Ok});
 }
 
@@ -250,16 +257,16 @@ TEST_F(MainDlgTest, TrayMenuFollowsTheState) {
                                        u"-",    u"About", u"Exit"};
     EXPECT_EQ(MenuTexts(RightClickTray()), running);
 
-    host.ChooseMenuItem(1117);
+    host.ChooseMenuItem(idc::PauseButton);
     RightClickTray();
     EXPECT_TRUE(dialog->Paused());
-    EXPECT_EQ(window->ItemText(1110), u"00 : 00 : 00");
-    EXPECT_EQ(window->control(1117).iconId, 208);
+    EXPECT_EQ(window->ItemText(idc::StateText), u"00 : 00 : 00");
+    EXPECT_EQ(window->control(idc::PauseButton).iconId, idi::Resume);
     EXPECT_EQ(MenuTexts(RightClickTray())[1], u"Resume");
 
     std::vector<WString> whileAbout;
     host.WhileModal([&](DialogWindow&) { whileAbout = MenuTexts(RightClickTray()); });
-    host.Click(*window, 1112);
+    host.Click(*window, idc::AboutButton);
     EXPECT_EQ(whileAbout.back(), u"Exit");
     EXPECT_EQ(whileAbout[whileAbout.size() - 2], u"-");
     EXPECT_FALSE(dialog->AboutOpen());
@@ -271,10 +278,11 @@ TEST_F(MainDlgTest, CountdownTextOnlyWhileTheWindowIsSeen) {
     ASSERT_NE(Open(), nullptr);
     UseImages();
     StartAndWaitForFirstImage();
-    ASSERT_TRUE(host.manualDispatcher().RunUntil([this] { return window->ItemText(1110) == u"00 : 02 : 59"; }));
+    ASSERT_TRUE(
+        host.manualDispatcher().RunUntil([this] { return window->ItemText(idc::StateText) == u"00 : 02 : 59"; }));
 
     const std::function<void()> hide[] = {
-        [this] { host.Click(*window, 1113); },
+        [this] { host.Click(*window, idc::HideButton); },
         [this] { host.Minimize(*window, true); },
     };
     const std::function<void()> show[] = {
@@ -285,18 +293,20 @@ TEST_F(MainDlgTest, CountdownTextOnlyWhileTheWindowIsSeen) {
     };
     const char16_t* const shownAgain[] = {u"00 : 02 : 49", u"00 : 02 : 39"};
     for (int way = 0; way < 2; ++way) {
-        const WString before = window->ItemText(1110);
+        const WString before = window->ItemText(idc::StateText);
         hide[way]();
         // The second in progress ends, and then the changer sleeps until the change is due.
         ASSERT_TRUE(rig.clock.Tick());
         rig.clock.Advance(std::chrono::seconds(9));
         host.RunPending();
-        EXPECT_EQ(window->ItemText(1110), before) << "way " << way;
+        EXPECT_EQ(window->ItemText(idc::StateText), before) << "way " << way;
 
         // No clock time passes: the text comes at once.
         show[way]();
-        EXPECT_TRUE(host.manualDispatcher().RunUntil([&] { return window->ItemText(1110) == shownAgain[way]; }))
-            << "way " << way;
+        EXPECT_TRUE(host.manualDispatcher().RunUntil([&] {
+            return window->ItemText(idc::StateText) == shownAgain[way];
+        })) << "way "
+            << way;
     }
 }
 
@@ -311,8 +321,8 @@ TEST_F(MainDlgTest, TrayLeftClickShowsAndBringsForward) {
 
 TEST_F(MainDlgTest, HideTwiceLeavesOneIcon) {
     ASSERT_NE(Open(), nullptr);
-    host.Click(*window, 1113);
-    host.Click(*window, 1113);
+    host.Click(*window, idc::HideButton);
+    host.Click(*window, idc::HideButton);
     EXPECT_FALSE(window->IsVisible());
     EXPECT_EQ(host.trayIcons(), 1u);
 }
@@ -337,7 +347,7 @@ TEST_F(MainDlgTest, HideAndTheLoginStartMinimiseWhenThereIsNoTray) {
             ASSERT_TRUE(host.manualDispatcher().RunUntil([&] { return rig.desktop.ChangeCount() > changes; }));
             EXPECT_TRUE(dialog->Running());
         } else {
-            host.Click(*window, 1113);
+            host.Click(*window, idc::HideButton);
         }
         EXPECT_EQ(dialog->TrayShown(), c.tray);
         EXPECT_EQ(window->IsVisible(), !c.tray);
@@ -353,23 +363,23 @@ TEST_F(MainDlgTest, ATrayThatAppearsLaterGetsTheIconAndHideHidesThen) {
     host.SetTrayAvailable(true);
     host.Send(*window, {host.RegisterMessage(kTrayCreatedMessage), 0, 0});
     EXPECT_EQ(host.trayIcons(), 1u);
-    host.Click(*window, 1113);
+    host.Click(*window, idc::HideButton);
     EXPECT_FALSE(window->IsVisible());
     EXPECT_FALSE(window->IsMinimized());
 }
 
 TEST_F(MainDlgTest, SettingsCommandsWriteTheirValues) {
     ASSERT_NE(Open(), nullptr);
-    host.Click(*window, 4006);
+    host.Click(*window, idc::ShuffleRadio);
     EXPECT_EQ(Stored(keys::Sort), 1u);
-    EXPECT_TRUE(window->IsChecked(4006));
-    EXPECT_FALSE(window->IsChecked(4005));
-    host.Click(*window, 1010);
+    EXPECT_TRUE(window->IsChecked(idc::ShuffleRadio));
+    EXPECT_FALSE(window->IsChecked(idc::ByNameRadio));
+    host.Click(*window, idc::HideLoadingCheck);
     EXPECT_EQ(Stored(keys::Loading), 1u);
-    host.Click(*window, 1013);
+    host.Click(*window, idc::SubDirectoriesCheck);
     EXPECT_EQ(Stored(keys::SubDir), 0u);
-    window->ComboSetSelection(1036, 2);
-    host.Click(*window, 1036, notify::ComboSelChange);
+    window->ComboSetSelection(idc::PositionCombo, 2);
+    host.Click(*window, idc::PositionCombo, notify::ComboSelChange);
     EXPECT_EQ(Stored(keys::Position), 2u);
     EXPECT_TRUE(rig.ui.Boxes().empty());
 }
@@ -393,10 +403,10 @@ TEST_P(IntervalTest, ArrowsStopAtTheEndsOfTheRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, IntervalTest,
-                         ::testing::Values(IntervalCase{1115, 1116, 1200, 999, keys::Hours},
-                                           IntervalCase{1115, 1116, -4, 0, keys::Hours},
-                                           IntervalCase{1111, 1114, 75, 59, keys::Minutes},
-                                           IntervalCase{1111, 1114, 0, 0, keys::Minutes}));
+                         ::testing::Values(IntervalCase{idc::HoursEdit, idc::HoursUpDown, 1200, 999, keys::Hours},
+                                           IntervalCase{idc::HoursEdit, idc::HoursUpDown, -4, 0, keys::Hours},
+                                           IntervalCase{idc::MinutesEdit, idc::MinutesUpDown, 75, 59, keys::Minutes},
+                                           IntervalCase{idc::MinutesEdit, idc::MinutesUpDown, 0, 0, keys::Minutes}));
 
 // Another session of the user changes the folder list: the stopped dialog
 // shows the stored list once its loop is idle.
@@ -411,36 +421,36 @@ TEST_F(MainDlgTest, FolderListFollowsAnotherSessionWhenIdle) {
     other.LoadDirectories();
     otherUi.QueueFolder(u"/from/the/other/session");
     other.AddDirectory();
-    EXPECT_EQ(window->ListCount(DirectoryList::ListBoxId), 1);
+    EXPECT_EQ(window->ListCount(idc::DirectoryListBox), 1);
     dialog->OnIdle();
-    EXPECT_EQ(window->Items(DirectoryList::ListBoxId), otherWindow.Items(DirectoryList::ListBoxId));
-    EXPECT_EQ(window->ListCount(DirectoryList::ListBoxId), 2);
+    EXPECT_EQ(window->Items(idc::DirectoryListBox), otherWindow.Items(idc::DirectoryListBox));
+    EXPECT_EQ(window->ListCount(idc::DirectoryListBox), 2);
 }
 
 TEST_F(MainDlgTest, AWriteWithoutTheSettingsKeyShowsTheMessageOnce) {
     ASSERT_NE(Open(), nullptr);
     RegistryKey other(registry.registry());
     RunAtLogin::ClearAllSettings(false, other, rig.ui, nullptr);
-    host.Click(*window, 1010);
-    host.Click(*window, 4006);
+    host.Click(*window, idc::HideLoadingCheck);
+    host.Click(*window, idc::ShuffleRadio);
     EXPECT_EQ(rig.ui.BoxTexts(), (std::vector<WString>{texts::SettingsWriteFailed, texts::SettingsWriteFailed}));
-    EXPECT_FALSE(window->IsChecked(4006));
+    EXPECT_FALSE(window->IsChecked(idc::ShuffleRadio));
 }
 
 TEST_F(MainDlgTest, ManageMenuOpensBelowTheArrowFromBothControls) {
     ASSERT_NE(Open(), nullptr);
-    host.Click(*window, 1037);
-    host.Click(*window, 1038);
+    host.Click(*window, idc::ManageArrow);
+    host.Click(*window, idc::ManageLabel);
     ASSERT_EQ(host.menus().size(), 2u);
     EXPECT_EQ(MenuTexts(host.menus()[0].items), (std::vector<WString>{u"Export", u"Clear"}));
-    EXPECT_EQ(host.menus()[1].items[1].id, 32780);
+    EXPECT_EQ(host.menus()[1].items[1].id, idm::Clear);
 }
 
 TEST_F(MainDlgTest, ClearAnsweredYesEndsWithTwo) {
     ASSERT_NE(Open(), nullptr);
     rig.ui.QueueAnswer(answer::Yes);
-    host.ChooseMenuItem(32780);
-    host.Click(*window, 1038);
+    host.ChooseMenuItem(idm::Clear);
+    host.Click(*window, idc::ManageLabel);
     EXPECT_FALSE(host.IsAlive(window));
     EXPECT_EQ(host.quitCodes(), std::vector<int>{2});
     EXPECT_FALSE(registry.HasKey(keys::Settings));
@@ -458,9 +468,9 @@ TEST_F(MainDlgTest, AboutIsOwnedByTheActiveWindowAndClearsItsFlag) {
     bool openWhileShown = false;
     host.WhileModal([&](DialogWindow& about) {
         openWhileShown = dialog->AboutOpen();
-        EXPECT_EQ(about.ItemText(1047), u"Zarvo Desktop v1.23");
+        EXPECT_EQ(about.ItemText(idc::AboutVersion), u"Zarvo Desktop v1.23");
     });
-    host.Click(*window, 1112);
+    host.Click(*window, idc::AboutButton);
     EXPECT_TRUE(openWhileShown);
     EXPECT_FALSE(dialog->AboutOpen());
     ASSERT_EQ(host.modals().size(), 1u);
@@ -508,7 +518,7 @@ TEST_P(SessionEndTest, TheProgramGoesWithoutAQuestion) {
     }
     if (GetParam().answerAtStop) {
         rig.ui.QueueAnswer(*GetParam().answerAtStop);
-        host.Click(*window, 1109);
+        host.Click(*window, idc::StartButton);
     }
     rig.ui.ClearRecords();
     const std::size_t changesBefore = rig.desktop.ChangeCount();
@@ -542,31 +552,31 @@ TEST_F(MainDlgTest, BackgroundsListActsOnTheSelectionMarkOnly) {
     ASSERT_NE(Open(), nullptr);
     UseImages();
     StartAndWaitForFirstImage();
-    ASSERT_TRUE(
-        host.manualDispatcher().RunUntil([this] { return host.LastWindowOf(210)->ListViewRowCount(1024) == 2; }));
-    RecordDialogWindow* list = host.LastWindowOf(210);
+    ASSERT_TRUE(host.manualDispatcher().RunUntil(
+        [this] { return host.LastWindowOf(idd::BackgroundsList)->ListViewRowCount(idc::BackgroundsListView) == 2; }));
+    RecordDialogWindow* list = host.LastWindowOf(idd::BackgroundsList);
     EXPECT_FALSE(list->IsVisible());
-    host.Click(*window, 1002);
+    host.Click(*window, idc::RemoveButton);
     EXPECT_TRUE(list->IsVisible());
-    EXPECT_EQ(list->ListViewText(1024, 1, 0), u"2");
-    EXPECT_EQ(list->ListViewText(1024, 1, 2), list->ListViewText(1024, 1, 2));
+    EXPECT_EQ(list->ListViewText(idc::BackgroundsListView, 1, 0), u"2");
+    EXPECT_EQ(list->ListViewText(idc::BackgroundsListView, 1, 2), list->ListViewText(idc::BackgroundsListView, 1, 2));
 
     const std::size_t changes = rig.desktop.ChangeCount();
-    list->ListViewSetSelectionMark(1024, -1);
-    host.Notify(*list, 1024, notify::DoubleClick);
-    host.Notify(*list, 1024, notify::RightClick);
+    list->ListViewSetSelectionMark(idc::BackgroundsListView, -1);
+    host.Notify(*list, idc::BackgroundsListView, notify::DoubleClick);
+    host.Notify(*list, idc::BackgroundsListView, notify::RightClick);
     EXPECT_EQ(rig.desktop.ChangeCount(), changes);
     EXPECT_TRUE(rig.ui.OpenedPaths().empty());
 
-    list->ListViewSetSelectionMark(1024, 1);
-    host.Click(*list, 1026);
+    list->ListViewSetSelectionMark(idc::BackgroundsListView, 1);
+    host.Click(*list, idc::SetWallpaperButton);
     EXPECT_EQ(rig.desktop.ChangeCount(), changes + 1);
-    host.Click(*list, 1028);
-    EXPECT_EQ(rig.ui.OpenedPaths(), std::vector<WString>{list->ListViewText(1024, 1, 2)});
+    host.Click(*list, idc::PreviewButton);
+    EXPECT_EQ(rig.ui.OpenedPaths(), std::vector<WString>{list->ListViewText(idc::BackgroundsListView, 1, 2)});
     EXPECT_TRUE(rig.ui.BoxTexts().empty());
     // No viewer on the desktop: the preview says so instead of doing nothing.
     rig.ui.SetCanOpen(false);
-    host.Click(*list, 1028);
+    host.Click(*list, idc::PreviewButton);
     EXPECT_EQ(rig.ui.BoxTexts(), std::vector<WString>{texts::NoPictureViewer});
 
     host.Click(*list, cmd::Close);
@@ -577,31 +587,31 @@ TEST_F(MainDlgTest, BackgroundsListNumbersFitAsTheyGrowAndThePathFillsTheView) {
     ASSERT_NE(Open(), nullptr);
     UseImages();
     StartAndWaitForFirstImage();
-    ASSERT_TRUE(
-        host.manualDispatcher().RunUntil([this] { return host.LastWindowOf(210)->ListViewRowCount(1024) == 2; }));
-    RecordDialogWindow* list = host.LastWindowOf(210);
-    const auto& columns = list->control(1024).columns;
+    ASSERT_TRUE(host.manualDispatcher().RunUntil(
+        [this] { return host.LastWindowOf(idd::BackgroundsList)->ListViewRowCount(idc::BackgroundsListView) == 2; }));
+    RecordDialogWindow* list = host.LastWindowOf(idd::BackgroundsList);
+    const auto& columns = list->control(idc::BackgroundsListView).columns;
     ASSERT_EQ(columns.size(), 3u);
     EXPECT_TRUE(columns[2].fill);
-    EXPECT_EQ(list->control(1024).fitted.at(0), u"0");
+    EXPECT_EQ(list->control(idc::BackgroundsListView).fitted.at(0), u"0");
     // More rows as a scan of a big tree would add them: 9,999 still fits four digits.
     CBGListDlg& rows = dialog->job()->listDialog();
     rows.AddRows(dialog->job()->job().Backgrounds(), 2, 9'997);
-    EXPECT_EQ(list->control(1024).fitted.at(0), u"0000");
+    EXPECT_EQ(list->control(idc::BackgroundsListView).fitted.at(0), u"0000");
     rows.AddRows(dialog->job()->job().Backgrounds(), 9'999, 1);
-    EXPECT_EQ(list->ListViewRowCount(1024), 10'000);
-    EXPECT_EQ(list->control(1024).fitted.at(0), u"00000");
+    EXPECT_EQ(list->ListViewRowCount(idc::BackgroundsListView), 10'000);
+    EXPECT_EQ(list->control(idc::BackgroundsListView).fitted.at(0), u"00000");
 }
 
 TEST_F(MainDlgTest, OlderSystemsOfferNoFitOrFillAndShowNoSelectionForThem) {
     ASSERT_NE(Open(), nullptr);
-    window->ComboSetSelection(1036, 4);
-    host.Click(*window, 1036, notify::ComboSelChange);
+    window->ComboSetSelection(idc::PositionCombo, 4);
+    host.Click(*window, idc::PositionCombo, notify::ComboSelChange);
     dialog.reset();
     versioned.version = 5;
     ASSERT_NE(Open(), nullptr);
-    EXPECT_EQ(window->ComboCount(1036), 3);
-    EXPECT_EQ(window->ComboSelection(1036), -1);
+    EXPECT_EQ(window->ComboCount(idc::PositionCombo), 3);
+    EXPECT_EQ(window->ComboSelection(idc::PositionCombo), -1);
 }
 
 TEST(OsVersionClassTest, MajorVersionsMapToTheirClasses) {
@@ -618,17 +628,17 @@ TEST_F(MainDlgTest, LoadingDialogCancelStopsWithoutQuestionAndEscapeTellsNoOne) 
     ASSERT_NE(Open(), nullptr);
     UseImages();
     StartAndWaitForFirstImage();
-    host.Click(*host.LastWindowOf(202), cmd::Cancel);
+    host.Click(*host.LastWindowOf(idd::Loading), cmd::Cancel);
     EXPECT_TRUE(dialog->Running());
     EXPECT_FALSE(dialog->job()->job().IsCounting());
 
-    host.Click(*window, 1109);
+    host.Click(*window, idc::StartButton);
     rig.ui.ClearRecords();
     StartAndWaitForFirstImage();
-    host.Click(*host.LastWindowOf(202), 1017);
+    host.Click(*host.LastWindowOf(idd::Loading), idc::LoadingCancel);
     EXPECT_FALSE(dialog->Running());
     EXPECT_TRUE(rig.ui.Boxes().empty());
-    EXPECT_EQ(window->ItemText(1110), u"Stopped");
+    EXPECT_EQ(window->ItemText(idc::StateText), u"Stopped");
 }
 
 TEST_F(MainDlgTest, ALateServiceAbortAfterStopOnlySetsTheStoppedLayoutAgain) {
@@ -636,27 +646,27 @@ TEST_F(MainDlgTest, ALateServiceAbortAfterStopOnlySetsTheStoppedLayoutAgain) {
     UseImages();
     StartAndWaitForFirstImage();
     rig.ui.QueueAnswer(answer::No);
-    host.Click(*window, 1109);
+    host.Click(*window, idc::StartButton);
     rig.ui.ClearRecords();
     host.Send(*window, {msg::ServiceAbort, 0, 0});
     EXPECT_FALSE(dialog->Running());
     EXPECT_TRUE(rig.ui.Boxes().empty());
-    EXPECT_TRUE(window->IsItemVisible(1030));
+    EXPECT_TRUE(window->IsItemVisible(idc::DirectoryListBox));
 }
 
 TEST_F(MainDlgTest, NextAndPreviousChangeTheWallpaperWhilePaused) {
     ASSERT_NE(Open(), nullptr);
     UseImages();
     StartAndWaitForFirstImage();
-    host.Click(*window, 1117);
+    host.Click(*window, idc::PauseButton);
     const std::size_t changes = rig.desktop.ChangeCount();
-    host.Click(*window, 1119);
-    host.Click(*window, 1118);
+    host.Click(*window, idc::NextButton);
+    host.Click(*window, idc::PreviousButton);
     EXPECT_EQ(rig.desktop.ChangeCount(), changes + 2);
-    EXPECT_EQ(window->ItemText(1110), u"00 : 00 : 00");
-    host.Click(*window, 1117);
+    EXPECT_EQ(window->ItemText(idc::StateText), u"00 : 00 : 00");
+    host.Click(*window, idc::PauseButton);
     EXPECT_FALSE(dialog->Paused());
-    EXPECT_EQ(window->control(1117).iconId, 207);
+    EXPECT_EQ(window->control(idc::PauseButton).iconId, idi::Pause);
     EXPECT_EQ(rig.desktop.ChangeCount(), changes + 3);
 }
 
@@ -664,8 +674,8 @@ TEST_F(MainDlgTest, OpenCommandsOpenTheCurrentImageAndItsFolder) {
     ASSERT_NE(Open(), nullptr);
     UseImages();
     StartAndWaitForFirstImage();
-    host.Click(*window, 1126);
-    host.Click(*window, 1127);
+    host.Click(*window, idc::OpenImageButton);
+    host.Click(*window, idc::OpenDirectoryButton);
     const WString current = dialog->job()->job().Current()->Text();
     EXPECT_EQ(rig.ui.OpenedPaths(), (std::vector<WString>{current, rig.Folder("pictures")}));
 }
@@ -674,17 +684,17 @@ TEST_F(MainDlgTest, AboutBoxShowsItsTextsAndLinksAndClosesOnAClick) {
     CAboutDlg about;
     host.WhileModal([&](DialogWindow& shown) {
         auto& record = static_cast<RecordDialogWindow&>(shown);
-        EXPECT_EQ(record.ItemText(1043), u"<a>" + WString(CAboutDlg::Address) + u"</a>");
-        EXPECT_EQ(record.control(1043).linkTarget, u"mailto:" + WString(CAboutDlg::Address));
-        EXPECT_EQ(record.control(1045).linkTarget, CAboutDlg::HomePage);
-        EXPECT_EQ(record.control(1045).linkColour, 0x000080u);
-        EXPECT_EQ(record.ItemText(1045), u"<a>Check for Update</a>");
+        EXPECT_EQ(record.ItemText(idc::AboutMailLink), u"<a>" + WString(CAboutDlg::Address) + u"</a>");
+        EXPECT_EQ(record.control(idc::AboutMailLink).linkTarget, u"mailto:" + WString(CAboutDlg::Address));
+        EXPECT_EQ(record.control(idc::AboutUpdateLink).linkTarget, CAboutDlg::HomePage);
+        EXPECT_EQ(record.control(idc::AboutUpdateLink).linkColour, 0x000080u);
+        EXPECT_EQ(record.ItemText(idc::AboutUpdateLink), u"<a>Check for Update</a>");
         host.Send(shown, {msg::RButtonDown, 0, 0});
         EXPECT_EQ(record.modalResult(), cmd::Ok);
         host.Click(shown, cmd::Cancel);
         EXPECT_EQ(record.modalResult(), cmd::Cancel);
     });
-    host.RunModal(CAboutDlg::TemplateId, about, nullptr);
+    host.RunModal(idd::About, about, nullptr);
 }
 
 TEST_F(MainDlgTest, ASecondStartBringsTheRunningWindowForwardAndTheExitCodeIsTheLoops) {
@@ -692,8 +702,8 @@ TEST_F(MainDlgTest, ASecondStartBringsTheRunningWindowForwardAndTheExitCodeIsThe
     // brings its window forward too, at a moment of its own.
     bool answered = false;
     host.WhileLooping([&] {
-        RecordDialogWindow* main = host.LastWindowOf(CMainDlg::TemplateId);
-        host.Click(*main, 1113); // Hide
+        RecordDialogWindow* main = host.LastWindowOf(idd::Main);
+        host.Click(*main, idc::HideButton); // Hide
         ASSERT_FALSE(main->IsVisible());
         answered = guard.handler_();
         host.RunPending();
@@ -711,8 +721,8 @@ TEST_F(MainDlgTest, APositionChangeWhileRunningAppliesTheCurrentImageAgain) {
     UseImages();
     StartAndWaitForFirstImage();
     const std::size_t changes = rig.desktop.ChangeCount();
-    window->ComboSetSelection(1036, 2);
-    host.Click(*window, 1036, notify::ComboSelChange);
+    window->ComboSetSelection(idc::PositionCombo, 2);
+    host.Click(*window, idc::PositionCombo, notify::ComboSelChange);
     ASSERT_EQ(rig.desktop.ChangeCount(), changes + 1);
     EXPECT_EQ(rig.desktop.Changes().back().position, 2);
     EXPECT_EQ(Stored(keys::Position), 2u);
@@ -721,8 +731,8 @@ TEST_F(MainDlgTest, APositionChangeWhileRunningAppliesTheCurrentImageAgain) {
 TEST_F(MainDlgTest, StartFromTheTrayWithAnEmptyListWarnsWhileHidden) {
     ASSERT_NE(Open(), nullptr);
     EmptyList();
-    host.Click(*window, 1113);
-    host.ChooseMenuItem(1109);
+    host.Click(*window, idc::HideButton);
+    host.ChooseMenuItem(idc::StartButton);
     RightClickTray();
     EXPECT_EQ(rig.ui.BoxTexts(), std::vector<WString>{u"There is no directory to use!"});
     EXPECT_FALSE(window->IsVisible());
@@ -730,7 +740,7 @@ TEST_F(MainDlgTest, StartFromTheTrayWithAnEmptyListWarnsWhileHidden) {
 }
 
 TEST(DialogTemplateTest, EveryDialogAndTheManageMenuAreThereWithDistinctIds) {
-    for (int id : {100, 129, 202, 210}) {
+    for (int id : {idd::About, idd::Main, idd::Loading, idd::BackgroundsList}) {
         const DialogTemplate* found = FindDialogTemplate(id);
         ASSERT_NE(found, nullptr) << id;
         std::set<int> ids;
@@ -739,12 +749,12 @@ TEST(DialogTemplateTest, EveryDialogAndTheManageMenuAreThereWithDistinctIds) {
         }
     }
     EXPECT_EQ(FindDialogTemplate(1), nullptr);
-    const MenuTemplate* menu = FindMenuTemplate(215);
+    const MenuTemplate* menu = FindMenuTemplate(idm::Manage);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(WString(menu->popupText), u"DROP");
     ASSERT_EQ(menu->items.size(), 2u);
-    EXPECT_EQ(menu->items[0].id, 32781);
-    EXPECT_EQ(menu->items[1].id, 32780);
+    EXPECT_EQ(menu->items[0].id, idm::Export);
+    EXPECT_EQ(menu->items[1].id, idm::Clear);
 }
 
 } // namespace

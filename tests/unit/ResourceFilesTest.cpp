@@ -2,6 +2,9 @@
 // each file exists and its headers carry the size and format the resource
 // compiler and the desktop menu expect. resources/art/draw.py writes them.
 
+#include "ui/ControlIds.h"
+#include "ui/DialogTemplate.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,11 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using namespace zarvo;
 using Bytes = std::vector<std::uint8_t>;
 
 std::filesystem::path SourceFile(const std::string& relative) {
@@ -104,8 +109,9 @@ struct IconFiles {
 
 const std::vector<IconFiles>& AllIcons() {
     static const std::vector<IconFiles> icons = {
-        {128, {16, 32, 48}}, {204, {32}}, {205, {32}}, {206, {16}}, {207, {16}},
-        {208, {16}},         {209, {16}}, {213, {32}}, {214, {32}},
+        {idi::Program, {16, 32, 48}}, {idi::OpenDirectory, {32}}, {idi::OpenImage, {32}}, {idi::Next, {16}},
+        {idi::Pause, {16}},           {idi::Resume, {16}},        {idi::Previous, {16}},  {idi::MoveDown, {32}},
+        {idi::MoveUp, {32}},
     };
     return icons;
 }
@@ -194,4 +200,36 @@ TEST(ResourceFiles, AboutBitmapIs107By98With256ColourPaletteAndWhiteBackground) 
     EXPECT_EQ(colourAt(width - 1, height - 1), 0xFFFFFFu);
     // The picture itself is not white in the middle.
     EXPECT_NE(colourAt(width / 2, height / 3), 0xFFFFFFu);
+}
+
+// The resource compiler cannot read the program's id header, so the script
+// spells the numbers out: each must be the one the program asks for.
+TEST(ResourceFiles, WindowsResourceScriptHoldsEachIconBitmapAndMenuUnderTheProgramsNumber) {
+    const Bytes script = ReadAll(SourceFile("resources/windows/ZarvoDesktop.rc"));
+    std::vector<std::string> lines;
+    std::istringstream in(std::string(script.begin(), script.end()));
+    for (std::string line; std::getline(in, line);) {
+        const auto first = line.find_first_not_of(" \t");
+        const auto last = line.find_last_not_of(" \t\r");
+        lines.push_back(first == std::string::npos ? std::string() : line.substr(first, last - first + 1));
+    }
+    const auto has = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    for (const IconFiles& icon : AllIcons()) {
+        const std::string id = std::to_string(icon.id);
+        EXPECT_TRUE(has(id + " ICON \"icons/icon-" + id + ".ico\"")) << id;
+    }
+    const std::string bitmap = std::to_string(idb::About);
+    EXPECT_TRUE(has(bitmap + " BITMAP \"bitmaps/bitmap-" + bitmap + ".bmp\""));
+    const MenuTemplate* menu = FindMenuTemplate(idm::Manage);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(has(std::to_string(idm::Manage) + " MENU"));
+    for (const MenuTemplateItem& item : menu->items) {
+        std::string text;
+        for (const char16_t* c = item.text; *c != 0; ++c) {
+            text += static_cast<char>(*c);
+        }
+        EXPECT_TRUE(has("MENUITEM \"" + text + "\", " + std::to_string(item.id))) << text;
+    }
 }

@@ -66,7 +66,7 @@ TEST_F(RunAtLoginTest, ClearAllSettingsAsksThenDeletesEverything) {
     registry.DeleteValue(keys::Run, u"Other Program");
 
     // The next start is a first start again.
-    window.ListReset(DirectoryList::ListBoxId);
+    window.ListReset(idc::DirectoryListBox);
     AppSettings next;
     EXPECT_EQ(store.LoadOrCreateSettings(next), 0u);
     EXPECT_EQ(next.RunOnLogin, 0u);

@@ -34,7 +34,7 @@ TEST_F(SettingsStoreTest, LaterStartReadsValuesAsStored) {
     registry.SetDword(keys::Settings, u"Position", 7);
     registry.SetDword(keys::Settings, u"hours", 120); // names are matched without regard to case
     registry.DeleteValue(keys::Settings, u"Version");
-    window.ListReset(DirectoryList::ListBoxId);
+    window.ListReset(idc::DirectoryListBox);
 
     AppSettings settings;
     EXPECT_EQ(store.LoadOrCreateSettings(settings), 0u);
@@ -54,7 +54,7 @@ TEST_F(SettingsStoreTest, MissingDirsKeyGetsTheDefaultDirectoryAgain) {
     ASSERT_EQ(registry.registry().DeleteKey(settingsKey, u"Dirs"), 0);
     registry.registry().Close(settingsKey);
     registry.SetDword(keys::Settings, u"Minutes", 17);
-    window.ListReset(DirectoryList::ListBoxId);
+    window.ListReset(idc::DirectoryListBox);
 
     AppSettings settings;
     EXPECT_EQ(store.LoadOrCreateSettings(settings), 0u);
@@ -91,7 +91,7 @@ TEST_F(SettingsStoreTest, RunOnLoginIsReadFromTheRunValue) {
         AppSettings settings;
         store.LoadOrCreateSettings(settings);
         EXPECT_EQ(settings.RunOnLogin, expected ? 1u : 0u) << ToUtf8(value);
-        window.ListReset(DirectoryList::ListBoxId);
+        window.ListReset(idc::DirectoryListBox);
     }
 }
 

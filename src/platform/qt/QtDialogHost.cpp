@@ -7,6 +7,7 @@
 #include "platform/qt/QtDialogWindow.h"
 #include "platform/qt/QtImages.h"
 #include "platform/qt/QtText.h"
+#include "ui/ControlIds.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -34,7 +35,7 @@ constexpr int kTrayWatchMilliseconds = 3000;
 QtDialogHost::QtDialogHost() {
     // The main dialog lives hidden in the tray for most of the run.
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QtImages::Icon(128));
+    QApplication::setWindowIcon(QtImages::Icon(idi::Program));
     qApp->installEventFilter(&filter_);
     // Logging out: the session manager asks each program to save its state first.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [this](QSessionManager&) { EndSession(); });

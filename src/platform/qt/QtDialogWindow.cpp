@@ -6,6 +6,7 @@
 #include "platform/qt/QtManualRadioButton.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtUpDown.h"
+#include "ui/ControlIds.h"
 #include "ui/WindowStyles.h"
 
 #include <QApplication>
@@ -119,15 +120,13 @@ void QtDialogWindow::Build(const DialogTemplate& dialogTemplate) {
 
     const QRect client = ToPixels(0, 0, dialogTemplate.width, dialogTemplate.height);
     initialSize_ = client.size();
-    if ((style & ws::ThickFrame) != 0) {
+    if (IsResizable(dialogTemplate)) {
         resize(initialSize_);
         setMinimumSize(initialSize_);
         setSizeGripEnabled(true);
     } else {
         setFixedSize(initialSize_);
-    }
-    for (auto& [id, widget] : items_) {
-        widget->setProperty("zarvoGeometry", widget->geometry());
+        followers_.clear();
     }
 }
 
@@ -272,9 +271,15 @@ QWidget* QtDialogWindow::MakeControl(const ControlTemplate& control, QWidget* pr
     } else {
         widget->setFocusPolicy((control.style & ws::TabStop) != 0 ? Qt::StrongFocus : Qt::ClickFocus);
     }
-    if (id != -1) {
+    if (id != idc::Static) {
         widget->setObjectName(QString::number(id));
         items_[id] = widget;
+    }
+    if (control.edges != follow::None) {
+        // QRect's right and bottom are the last pixel inside; a ControlPlace's lie just outside.
+        followers_.push_back({widget,
+                              {place.left(), place.top(), place.left() + place.width(), place.top() + place.height()},
+                              control.edges});
     }
     return widget;
 }
@@ -828,23 +833,13 @@ void QtDialogWindow::changeEvent(QEvent* event) {
 
 void QtDialogWindow::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    if (initialSize_.isEmpty() || minimumSize() == maximumSize()) {
-        return;
+    if (initialSize_.isEmpty()) {
+        return; // still being built
     }
-    // A resizable dialog keeps its list views growing and its buttons at the
-    // bottom; buttons right of the middle keep their distance to the right edge.
     const QSize grown = size() - initialSize_;
-    for (auto& [id, widget] : items_) {
-        const QRect start = widget->property("zarvoGeometry").toRect();
-        if (start.isNull()) {
-            continue;
-        }
-        if (dynamic_cast<QtListView*>(widget) != nullptr) {
-            widget->setGeometry(start.adjusted(0, 0, grown.width(), grown.height()));
-        } else if (dynamic_cast<QPushButton*>(widget) != nullptr) {
-            const int right = start.center().x() > initialSize_.width() / 2 ? grown.width() : 0;
-            widget->setGeometry(start.translated(right, grown.height()));
-        }
+    for (const Follower& follower : followers_) {
+        const ControlPlace place = FollowDialogSize(follower.made, follower.edges, grown.width(), grown.height());
+        follower.widget->setGeometry(place.left, place.top, place.right - place.left, place.bottom - place.top);
     }
 }
 

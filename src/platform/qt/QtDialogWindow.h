@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <map>
+#include <vector>
 
 class QPainter;
 class QPushButton;
@@ -118,6 +119,13 @@ private:
     int baseWidth_ = 1;
     int baseHeight_ = 1;
     QSize initialSize_;
+    // The controls of a resizable dialog that follow its size, with their places as made.
+    struct Follower {
+        QWidget* widget;
+        ControlPlace made;
+        std::uint8_t edges;
+    };
+    std::vector<Follower> followers_;
     struct Link {
         QString target;
         QString colour;

@@ -3,6 +3,7 @@
 #include "platform/win32/Win32DialogHost.h"
 #include "platform/win32/Win32HyperLink.h"
 #include "platform/win32/WinText.h"
+#include "ui/ControlIds.h"
 
 #include <commctrl.h>
 
@@ -62,7 +63,7 @@ void Win32DialogWindow::Attach(HWND window) {
     for (const ControlTemplate& control : dialog_.controls) {
         if (control.kind == ControlKind::Icon && control.iconId != 0) {
             if (HICON icon = LoadIconResource(control.iconId, 0)) {
-                if (control.id != -1) {
+                if (control.id != idc::Static) {
                     icons_[control.id] = icon;
                     SendItem(control.id, STM_SETICON, reinterpret_cast<WPARAM>(icon));
                 } else {
@@ -89,7 +90,7 @@ void Win32DialogWindow::Attach(HWND window) {
 }
 
 void Win32DialogWindow::PrepareResizing() {
-    if ((dialog_.style & WS_THICKFRAME) == 0) {
+    if (!IsResizable(dialog_)) {
         return;
     }
     RECT frame{};
@@ -98,24 +99,18 @@ void Win32DialogWindow::PrepareResizing() {
     RECT client{};
     GetClientRect(window_, &client);
     madeClient_ = {client.right, client.bottom};
-    // One rule for every resizable dialog, read from the template's layout: a
-    // control that spans more than half the dialog grows with it along that
-    // side; one that starts in the far half keeps its distance to that edge.
-    const DialogTemplate& layout = dialog_;
+    // The children were made in template order; each follows the edges its template names.
     HWND child = GetWindow(window_, GW_CHILD);
-    for (const ControlTemplate& control : layout.controls) {
+    for (const ControlTemplate& control : dialog_.controls) {
         if (child == nullptr) {
             break;
         }
-        Anchor anchor;
-        anchor.control = child;
-        GetWindowRect(child, &anchor.made);
-        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&anchor.made), 2);
-        anchor.growWidth = control.width * 2 > layout.width;
-        anchor.growHeight = control.height * 2 > layout.height;
-        anchor.moveRight = !anchor.growWidth && control.x * 2 > layout.width;
-        anchor.moveDown = !anchor.growHeight && control.y * 2 > layout.height;
-        anchors_.push_back(anchor);
+        if (control.edges != follow::None) {
+            RECT made{};
+            GetWindowRect(child, &made);
+            MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&made), 2);
+            anchors_.push_back({child, {made.left, made.top, made.right, made.bottom}, control.edges});
+        }
         child = GetWindow(child, GW_HWNDNEXT);
     }
     const int grip = GetSystemMetrics(SM_CXVSCROLL);
@@ -141,17 +136,7 @@ void Win32DialogWindow::FollowSize() {
     const int dx = client.right - madeClient_.cx;
     const int dy = client.bottom - madeClient_.cy;
     for (const Anchor& anchor : anchors_) {
-        RECT place = anchor.made;
-        if (anchor.growWidth) {
-            place.right += dx;
-        } else if (anchor.moveRight) {
-            OffsetRect(&place, dx, 0);
-        }
-        if (anchor.growHeight) {
-            place.bottom += dy;
-        } else if (anchor.moveDown) {
-            OffsetRect(&place, 0, dy);
-        }
+        const ControlPlace place = FollowDialogSize(anchor.made, anchor.edges, dx, dy);
         SetWindowPos(anchor.control, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -169,11 +154,10 @@ void Win32DialogWindow::SetOwnIcons() {
     if ((dialog_.style & WS_SYSMENU) == 0) {
         return;
     }
-    constexpr int kProgramIcon = 128;
     const HINSTANCE module = GetModuleHandleW(nullptr);
-    bigIcon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON,
+    bigIcon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(idi::Program), IMAGE_ICON,
                                              GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
-    smallIcon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON,
+    smallIcon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(idi::Program), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
     if (bigIcon_ != nullptr) {
         SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));

@@ -126,11 +126,8 @@ private:
     // What a control does when its resizable dialog changes size.
     struct Anchor {
         HWND control = nullptr;
-        RECT made{}; // client coordinates at creation
-        bool growWidth = false;
-        bool growHeight = false;
-        bool moveRight = false;
-        bool moveDown = false;
+        ControlPlace made; // client coordinates at creation
+        std::uint8_t edges = follow::None;
     };
     std::vector<Anchor> anchors_;
     SIZE madeWindow_{};

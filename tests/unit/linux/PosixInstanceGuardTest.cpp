@@ -383,7 +383,7 @@ TEST(PosixInstanceGuard, ASquattedFolderNeitherSilencesTheProgramNorTakesItsRequ
                              program.rig.clock};
     bool reached = false;
     program.host.WhileLooping([&] {
-        RecordDialogWindow* main = program.host.LastWindowOf(CMainDlg::TemplateId);
+        RecordDialogWindow* main = program.host.LastWindowOf(idd::Main);
         EXPECT_TRUE(main->IsVisible());
         main->Show(ShowCommand::Hide);
         ScriptedUserInterface secondUi;

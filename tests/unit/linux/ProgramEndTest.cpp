@@ -6,6 +6,7 @@
 #include "host/ProgramRig.h"
 #include "host/linux/ThreadWatch.h"
 #include "ui/CMainDlg.h"
+#include "ui/ControlIds.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ struct EndCase {
     const char* name;
     // The worker held: the scan applying the first image, or the countdown the next.
     bool countdown;
-    // Stop (1109) or the close box (IDCANCEL); either asks the restore question.
+    // Stop (idc::StartButton) or the close box (IDCANCEL); either asks the restore question.
     int command;
     int restoreAnswer;
 };
@@ -40,17 +41,17 @@ TEST_P(HeldWorkerTest, TheEndWaitsForTheWorkersApplyAndNothingLandsAfterIt) {
     std::atomic<bool> ending{false};
     std::thread opener;
     host.WhileLooping([&] {
-        RecordDialogWindow* main = host.LastWindowOf(CMainDlg::TemplateId);
+        RecordDialogWindow* main = host.LastWindowOf(idd::Main);
         rig.ui.QueueAnswer(answer::Yes);
-        host.Click(*main, 1003);
+        host.Click(*main, idc::ClearListButton);
         rig.ui.QueueFolder(rig.Folder("pictures"));
-        host.Click(*main, 1000);
+        host.Click(*main, idc::AddButton);
 
         if (GetParam().countdown) {
             // Minutes 0: the shortest interval, 30 seconds.
-            main->UpDownSetPos(1114, 0);
-            host.Click(*main, 1111, notify::EditChange);
-            host.Click(*main, 1109);
+            main->UpDownSetPos(idc::MinutesUpDown, 0);
+            host.Click(*main, idc::MinutesEdit, notify::EditChange);
+            host.Click(*main, idc::StartButton);
             EXPECT_TRUE(rig.clock.AwaitSleeps(1));
             rig.desktop.CloseDoor();
             for (int second = 0; second < 40 && rig.desktop.Waiting() == 0; ++second) {
@@ -61,7 +62,7 @@ TEST_P(HeldWorkerTest, TheEndWaitsForTheWorkersApplyAndNothingLandsAfterIt) {
             }
         } else {
             rig.desktop.CloseDoor();
-            host.Click(*main, 1109);
+            host.Click(*main, idc::StartButton);
             host.manualDispatcher().RunUntil([&] { return rig.desktop.Waiting() == 1; });
         }
         if (rig.desktop.Waiting() != 1) {
@@ -108,12 +109,12 @@ TEST_P(HeldWorkerTest, TheEndWaitsForTheWorkersApplyAndNothingLandsAfterIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, HeldWorkerTest,
-                         ::testing::Values(EndCase{"ScanStopRestore", false, 1109, answer::Yes},
-                                           EndCase{"ScanStopKeep", false, 1109, answer::No},
+                         ::testing::Values(EndCase{"ScanStopRestore", false, idc::StartButton, answer::Yes},
+                                           EndCase{"ScanStopKeep", false, idc::StartButton, answer::No},
                                            EndCase{"ScanCloseRestore", false, cmd::Cancel, answer::Yes},
                                            EndCase{"ScanCloseKeep", false, cmd::Cancel, answer::No},
-                                           EndCase{"CountdownStopRestore", true, 1109, answer::Yes},
-                                           EndCase{"CountdownStopKeep", true, 1109, answer::No},
+                                           EndCase{"CountdownStopRestore", true, idc::StartButton, answer::Yes},
+                                           EndCase{"CountdownStopKeep", true, idc::StartButton, answer::No},
                                            EndCase{"CountdownCloseRestore", true, cmd::Cancel, answer::Yes},
                                            EndCase{"CountdownCloseKeep", true, cmd::Cancel, answer::No}),
                          [](const auto& test) { return std::string(test.param.name); });

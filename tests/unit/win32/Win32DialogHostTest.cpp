@@ -1,8 +1,10 @@
 #include "platform/win32/Win32DialogHost.h"
+#include "host/ResizeExpectations.h"
 #include "platform/win32/Win32DialogWindow.h"
 #include "platform/win32/Win32HyperLink.h"
 #include "platform/win32/Win32UserInterface.h"
 #include "platform/win32/WinText.h"
+#include "ui/ControlIds.h"
 #include "ui/DialogTemplate.h"
 #include "ui/Messages.h"
 
@@ -98,7 +100,7 @@ protected:
 };
 
 TEST_F(Win32DialogHostTest, EveryTemplateBuildsWithItsControlsAndClasses) {
-    for (int id : {100, 129, 202, 210}) {
+    for (int id : {idd::About, idd::Main, idd::Loading, idd::BackgroundsList}) {
         SCOPED_TRACE(id);
         const DialogTemplate* dialog = FindDialogTemplate(id);
         ASSERT_NE(dialog, nullptr);
@@ -145,11 +147,11 @@ TEST_F(Win32DialogHostTest, CommandsReachTheHandlerAndTheLoopEndsWithTheQuitCode
         }
         return false;
     };
-    DialogWindow* window = host.CreateModeless(129, handler, nullptr);
+    DialogWindow* window = host.CreateModeless(idd::Main, handler, nullptr);
     ASSERT_NE(window, nullptr);
     const HWND dialog = HandleOf(window);
-    SendMessageW(GetDlgItem(dialog, 1109), BM_CLICK, 0, 0);
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1119, BN_CLICKED), 0);
+    SendMessageW(GetDlgItem(dialog, idc::StartButton), BM_CLICK, 0, 0);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(idc::NextButton, BN_CLICKED), 0);
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmd::Cancel, 0), 0);
     EXPECT_EQ(host.RunMessageLoop(), 2);
     EXPECT_FALSE(IsWindow(dialog));
@@ -160,7 +162,7 @@ TEST_F(Win32DialogHostTest, CommandsReachTheHandlerAndTheLoopEndsWithTheQuitCode
             EXPECT_EQ(CommandCode(message), notify::Clicked);
         }
     }
-    EXPECT_EQ(commands, (std::vector<int>{1109, 1119, cmd::Cancel}));
+    EXPECT_EQ(commands, (std::vector<int>{idc::StartButton, idc::NextButton, cmd::Cancel}));
     EXPECT_EQ(handler.Count(msg::Destroy), 1);
 }
 
@@ -184,7 +186,7 @@ TEST_F(Win32DialogHostTest, IdleHandlersRunWhenTheQueueEmptiesButNotForMouseMove
         int idle = 0;
         int askAgainUntil = 0;
     } counter;
-    DialogWindow* window = host.CreateModeless(129, counter, nullptr);
+    DialogWindow* window = host.CreateModeless(idd::Main, counter, nullptr);
     ASSERT_NE(window, nullptr);
     const HWND dialog = HandleOf(window);
     struct Case {
@@ -222,15 +224,15 @@ TEST_F(Win32DialogHostTest, DestroyedDuringInitialisationGivesNoWindow) {
         }
         return false;
     };
-    EXPECT_EQ(host.CreateModeless(129, handler, nullptr), nullptr);
+    EXPECT_EQ(host.CreateModeless(idd::Main, handler, nullptr), nullptr);
     EXPECT_EQ(handler.Count(msg::Destroy), 1);
     EXPECT_EQ(host.CreateModeless(4242, handler, nullptr), nullptr); // no such template
 }
 
 TEST_F(Win32DialogHostTest, SpaceBarIsDroppedByTheFilterOtherKeysPass) {
-    DialogWindow* window = host.CreateModeless(129, handler, nullptr);
+    DialogWindow* window = host.CreateModeless(idd::Main, handler, nullptr);
     ASSERT_NE(window, nullptr);
-    const HWND button = GetDlgItem(HandleOf(window), 1109);
+    const HWND button = GetDlgItem(HandleOf(window), idc::StartButton);
     struct Case {
         UINT message;
         WPARAM key;
@@ -247,58 +249,58 @@ TEST_F(Win32DialogHostTest, SpaceBarIsDroppedByTheFilterOtherKeysPass) {
 }
 
 TEST_F(Win32DialogHostTest, ControlsKeepWhatTheyAreGiven) {
-    DialogWindow* window = host.CreateModeless(129, handler, nullptr);
+    DialogWindow* window = host.CreateModeless(idd::Main, handler, nullptr);
     ASSERT_NE(window, nullptr);
     DialogWindow& w = *window;
 
-    w.SetItemText(1110, u"Stopped");
-    EXPECT_EQ(w.ItemText(1110), u"Stopped");
-    w.ShowItem(1030, false);
-    EXPECT_FALSE(w.IsItemVisible(1030));
-    w.ShowItem(1030, true);
-    EXPECT_TRUE(w.IsItemVisible(1030));
-    w.EnableItem(1009, false);
-    EXPECT_FALSE(w.IsItemEnabled(1009));
-    w.SetCheck(1013, true);
-    EXPECT_TRUE(w.IsChecked(1013));
-    w.SetCheck(1013, false);
-    EXPECT_FALSE(w.IsChecked(1013));
+    w.SetItemText(idc::StateText, u"Stopped");
+    EXPECT_EQ(w.ItemText(idc::StateText), u"Stopped");
+    w.ShowItem(idc::DirectoryListBox, false);
+    EXPECT_FALSE(w.IsItemVisible(idc::DirectoryListBox));
+    w.ShowItem(idc::DirectoryListBox, true);
+    EXPECT_TRUE(w.IsItemVisible(idc::DirectoryListBox));
+    w.EnableItem(idc::RunOnLoginCheck, false);
+    EXPECT_FALSE(w.IsItemEnabled(idc::RunOnLoginCheck));
+    w.SetCheck(idc::SubDirectoriesCheck, true);
+    EXPECT_TRUE(w.IsChecked(idc::SubDirectoriesCheck));
+    w.SetCheck(idc::SubDirectoriesCheck, false);
+    EXPECT_FALSE(w.IsChecked(idc::SubDirectoriesCheck));
 
     // The list box keeps the order given, although its style asks for sorting.
-    w.ListInsert(1030, -1, u"C:\\b");
-    w.ListInsert(1030, -1, u"C:\\a");
-    w.ListInsert(1030, 0, u"C:\\c");
-    EXPECT_EQ(w.ListCount(1030), 3);
-    EXPECT_EQ(w.ListText(1030, 0), u"C:\\c");
-    EXPECT_EQ(w.ListText(1030, 2), u"C:\\a");
-    EXPECT_EQ(w.ListSelection(1030), -1);
-    w.ListSetSelection(1030, 1);
-    EXPECT_EQ(w.ListSelection(1030), 1);
-    w.ListDelete(1030, 0);
-    EXPECT_EQ(w.ListText(1030, 0), u"C:\\b");
-    w.ListReset(1030);
-    EXPECT_EQ(w.ListCount(1030), 0);
+    w.ListInsert(idc::DirectoryListBox, -1, u"C:\\b");
+    w.ListInsert(idc::DirectoryListBox, -1, u"C:\\a");
+    w.ListInsert(idc::DirectoryListBox, 0, u"C:\\c");
+    EXPECT_EQ(w.ListCount(idc::DirectoryListBox), 3);
+    EXPECT_EQ(w.ListText(idc::DirectoryListBox, 0), u"C:\\c");
+    EXPECT_EQ(w.ListText(idc::DirectoryListBox, 2), u"C:\\a");
+    EXPECT_EQ(w.ListSelection(idc::DirectoryListBox), -1);
+    w.ListSetSelection(idc::DirectoryListBox, 1);
+    EXPECT_EQ(w.ListSelection(idc::DirectoryListBox), 1);
+    w.ListDelete(idc::DirectoryListBox, 0);
+    EXPECT_EQ(w.ListText(idc::DirectoryListBox, 0), u"C:\\b");
+    w.ListReset(idc::DirectoryListBox);
+    EXPECT_EQ(w.ListCount(idc::DirectoryListBox), 0);
 
     for (const char16_t* text : {u" Center", u" Tile", u" Stretch"}) {
-        w.ComboInsert(1036, w.ComboCount(1036), text);
+        w.ComboInsert(idc::PositionCombo, w.ComboCount(idc::PositionCombo), text);
     }
-    EXPECT_EQ(w.ComboCount(1036), 3);
-    w.ComboSetSelection(1036, 2);
-    EXPECT_EQ(w.ComboSelection(1036), 2);
-    w.ComboSetSelection(1036, 4);
-    EXPECT_EQ(w.ComboSelection(1036), -1);
+    EXPECT_EQ(w.ComboCount(idc::PositionCombo), 3);
+    w.ComboSetSelection(idc::PositionCombo, 2);
+    EXPECT_EQ(w.ComboSelection(idc::PositionCombo), 2);
+    w.ComboSetSelection(idc::PositionCombo, 4);
+    EXPECT_EQ(w.ComboSelection(idc::PositionCombo), -1);
 
-    w.UpDownSetRange(1116, 0, 999);
-    w.UpDownSetPos(1116, 998);
-    EXPECT_EQ(w.UpDownPos(1116), 998);
-    EXPECT_EQ(w.ItemText(1115), u"998"); // the buddy shows the number
-    w.EditSetLimit(1115, 3);
-    EXPECT_EQ(SendDlgItemMessageW(HandleOf(window), 1115, EM_GETLIMITTEXT, 0, 0), 3);
+    w.UpDownSetRange(idc::HoursUpDown, 0, 999);
+    w.UpDownSetPos(idc::HoursUpDown, 998);
+    EXPECT_EQ(w.UpDownPos(idc::HoursUpDown), 998);
+    EXPECT_EQ(w.ItemText(idc::HoursEdit), u"998"); // the buddy shows the number
+    w.EditSetLimit(idc::HoursEdit, 3);
+    EXPECT_EQ(SendDlgItemMessageW(HandleOf(window), idc::HoursEdit, EM_GETLIMITTEXT, 0, 0), 3);
 
-    EXPECT_TRUE(w.SetItemFont(1109, FontRequest{u"", 0, 17, 8}));
-    EXPECT_FALSE(w.SetItemFont(1037, FontRequest{u"No Such Face Zarvo", 10, 0, 0}));
-    w.AddTip(1030, u"Double click to open directory.");
-    w.AddTip(1000, u"Add background directory.");
+    EXPECT_TRUE(w.SetItemFont(idc::StartButton, FontRequest{u"", 0, 17, 8}));
+    EXPECT_FALSE(w.SetItemFont(idc::ManageArrow, FontRequest{u"No Such Face Zarvo", 10, 0, 0}));
+    w.AddTip(idc::DirectoryListBox, u"Double click to open directory.");
+    w.AddTip(idc::AddButton, u"Add background directory.");
     HWND tips = nullptr;
     EnumThreadWindows(
         GetCurrentThreadId(),
@@ -313,44 +315,45 @@ TEST_F(Win32DialogHostTest, ControlsKeepWhatTheyAreGiven) {
     EXPECT_EQ(GetWindow(tips, GW_OWNER), HandleOf(window));
     EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 2);
     EXPECT_EQ(SendMessageW(tips, TTM_GETMAXTIPWIDTH, 0, 0), 400);
-    w.SetItemIcon(1119, 999, -1); // a missing icon changes nothing and fails nothing
+    w.SetItemIcon(idc::NextButton, 999, -1); // a missing icon changes nothing and fails nothing
     window->Destroy();
 }
 
 TEST_F(Win32DialogHostTest, VirtualListDrawsAMillionRowsFromItsSource) {
-    DialogWindow* window = host.CreateModeless(210, handler, nullptr);
+    DialogWindow* window = host.CreateModeless(idd::BackgroundsList, handler, nullptr);
     ASSERT_NE(window, nullptr);
-    window->ListViewSetColumns(1024, {{u"#", 40}, {u"Name", 130}, {u"Path", 168}});
-    window->ListViewSetRowSource(1024, [](int row, int column) {
+    window->ListViewSetColumns(idc::BackgroundsListView, {{u"#", 40}, {u"Name", 130}, {u"Path", 168}});
+    window->ListViewSetRowSource(idc::BackgroundsListView, [](int row, int column) {
         return column == 0 ? WString(u"row ") + FromWide(std::to_wstring(row + 1)) : WString(u"column");
     });
-    window->ListViewSetRowCount(1024, 1000000);
-    EXPECT_EQ(window->ListViewRowCount(1024), 1000000);
+    window->ListViewSetRowCount(idc::BackgroundsListView, 1000000);
+    EXPECT_EQ(window->ListViewRowCount(idc::BackgroundsListView), 1000000);
 
     wchar_t text[64] = {};
     LVITEMW item{};
     item.iSubItem = 0;
     item.pszText = text;
     item.cchTextMax = 64;
-    SendDlgItemMessageW(HandleOf(window), 1024, LVM_GETITEMTEXTW, 999999, reinterpret_cast<LPARAM>(&item));
+    SendDlgItemMessageW(HandleOf(window), idc::BackgroundsListView, LVM_GETITEMTEXTW, 999999,
+                        reinterpret_cast<LPARAM>(&item));
     EXPECT_EQ(std::wstring(text), L"row 1000000");
 
-    EXPECT_EQ(window->ListViewSelectionMark(1024), -1);
-    window->ListViewSetRowSelected(1024, 500000, true);
-    window->ListViewSetSelectionMark(1024, 500000);
-    EXPECT_TRUE(window->ListViewIsRowSelected(1024, 500000));
-    EXPECT_FALSE(window->ListViewIsRowSelected(1024, 0));
-    EXPECT_EQ(window->ListViewSelectionMark(1024), 500000);
-    window->ListViewSetRowSelected(1024, 500000, false);
-    EXPECT_FALSE(window->ListViewIsRowSelected(1024, 500000));
+    EXPECT_EQ(window->ListViewSelectionMark(idc::BackgroundsListView), -1);
+    window->ListViewSetRowSelected(idc::BackgroundsListView, 500000, true);
+    window->ListViewSetSelectionMark(idc::BackgroundsListView, 500000);
+    EXPECT_TRUE(window->ListViewIsRowSelected(idc::BackgroundsListView, 500000));
+    EXPECT_FALSE(window->ListViewIsRowSelected(idc::BackgroundsListView, 0));
+    EXPECT_EQ(window->ListViewSelectionMark(idc::BackgroundsListView), 500000);
+    window->ListViewSetRowSelected(idc::BackgroundsListView, 500000, false);
+    EXPECT_FALSE(window->ListViewIsRowSelected(idc::BackgroundsListView, 500000));
     window->Destroy();
 }
 
 TEST_F(Win32DialogHostTest, ListColumnsFitTheirWidestTextAndTheLastReachesTheEdge) {
-    DialogWindow* window = host.CreateModeless(210, handler, nullptr);
+    DialogWindow* window = host.CreateModeless(idd::BackgroundsList, handler, nullptr);
     ASSERT_NE(window, nullptr);
-    window->ListViewSetColumns(1024, {{u"#", 40}, {u"Name", 130}, {u"Path", 168, true}});
-    const HWND list = GetDlgItem(HandleOf(window), 1024);
+    window->ListViewSetColumns(idc::BackgroundsListView, {{u"#", 40}, {u"Name", 130}, {u"Path", 168, true}});
+    const HWND list = GetDlgItem(HandleOf(window), idc::BackgroundsListView);
     const auto width = [list](int column) {
         return static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
     };
@@ -359,9 +362,9 @@ TEST_F(Win32DialogHostTest, ListColumnsFitTheirWidestTextAndTheLastReachesTheEdg
         GetClientRect(list, &client);
         return width(0) + width(1) + width(2) == client.right;
     };
-    window->ListViewFitColumn(1024, 0, u"0"); // narrower than the column: it stays
+    window->ListViewFitColumn(idc::BackgroundsListView, 0, u"0"); // narrower than the column: it stays
     EXPECT_EQ(width(0), 40);
-    window->ListViewFitColumn(1024, 0, u"0000000000");
+    window->ListViewFitColumn(idc::BackgroundsListView, 0, u"0000000000");
     EXPECT_GT(width(0),
               static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(L"0000000000"))));
     EXPECT_TRUE(pathReachesTheEdge());
@@ -391,7 +394,7 @@ TEST_F(Win32DialogHostTest, PostedTasksRunInOrderFromAnyThread) {
 
 TEST_F(Win32DialogHostTest, TasksRunWhileAMessageBoxWaitsForItsAnswer) {
     Win32UserInterface ui;
-    DialogWindow* owner = host.CreateModeless(129, handler, nullptr);
+    DialogWindow* owner = host.CreateModeless(idd::Main, handler, nullptr);
     ASSERT_NE(owner, nullptr);
     int tries = 0;
     bool answered = false;
@@ -421,7 +424,7 @@ namespace zarvo {
 namespace {
 
 TEST_F(Win32DialogHostTest, PopupMenuHoldsItsItemsAndTheChosenOneReachesTheOwner) {
-    DialogWindow* owner = host.CreateModeless(129, handler, nullptr);
+    DialogWindow* owner = host.CreateModeless(idd::Main, handler, nullptr);
     ASSERT_NE(owner, nullptr);
     const HWND dialog = HandleOf(owner);
     struct Seen {
@@ -457,11 +460,14 @@ TEST_F(Win32DialogHostTest, PopupMenuHoldsItsItemsAndTheChosenOneReachesTheOwner
         }
     };
     host.dispatcher().Post(readAndChoose);
-    host.TrackPopupMenu(*owner, {{1109, u"Stop"}, {1117, u"Pause"}, {0, u""}, {1119, u"Next"}, {2, u"Exit"}}, {20, 20});
+    host.TrackPopupMenu(
+        *owner,
+        {{idc::StartButton, u"Stop"}, {idc::PauseButton, u"Pause"}, {0, u""}, {idc::NextButton, u"Next"}, {2, u"Exit"}},
+        {20, 20});
 
     ASSERT_EQ(seen.size(), 5u);
     const std::vector<std::wstring> texts{L"Stop", L"Pause", L"", L"Next", L"Exit"};
-    const std::vector<UINT> ids{1109, 1117, 0, 1119, 2};
+    const std::vector<UINT> ids{idc::StartButton, idc::PauseButton, 0, idc::NextButton, 2};
     for (std::size_t i = 0; i < seen.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(seen[i].type, i == 2 ? static_cast<UINT>(MFT_SEPARATOR) : static_cast<UINT>(MFT_STRING));
@@ -477,7 +483,7 @@ TEST_F(Win32DialogHostTest, PopupMenuHoldsItsItemsAndTheChosenOneReachesTheOwner
             commands.push_back(CommandId(message));
         }
     }
-    EXPECT_EQ(commands, std::vector<int>{1119});
+    EXPECT_EQ(commands, std::vector<int>{idc::NextButton});
     owner->Destroy();
 }
 
@@ -492,7 +498,7 @@ TEST_F(Win32DialogHostTest, ModalDialogRunsUntilEndModalAndTasksRunInItsLoop) {
         }
         return false;
     };
-    EXPECT_EQ(host.RunModal(100, handler, nullptr), 42);
+    EXPECT_EQ(host.RunModal(idd::About, handler, nullptr), 42);
     EXPECT_EQ(handler.Count(msg::Destroy), 1);
 }
 
@@ -501,7 +507,7 @@ TEST_F(Win32DialogHostTest, NotificationsReachTheHandlerWithTheirSenderAndCode) 
     handler.onMessage = [&](DialogWindow&, const Message& message, std::intptr_t* result) {
         if (message.code == msg::Notify && message.lParam != 0) {
             const auto* header = reinterpret_cast<const NotifyHeader*>(message.lParam);
-            if (header->id == 1024 && static_cast<int>(header->code) == notify::DoubleClick) {
+            if (header->id == idc::BackgroundsListView && static_cast<int>(header->code) == notify::DoubleClick) {
                 ++answered;
                 *result = 0;
                 return true;
@@ -509,28 +515,36 @@ TEST_F(Win32DialogHostTest, NotificationsReachTheHandlerWithTheirSenderAndCode) 
         }
         return false;
     };
-    DialogWindow* window = host.CreateModeless(210, handler, nullptr);
+    DialogWindow* window = host.CreateModeless(idd::BackgroundsList, handler, nullptr);
     ASSERT_NE(window, nullptr);
-    const HWND list = GetDlgItem(HandleOf(window), 1024);
-    NMHDR header{list, 1024, static_cast<UINT>(NM_DBLCLK)};
-    SendMessageW(HandleOf(window), WM_NOTIFY, 1024, reinterpret_cast<LPARAM>(&header));
-    NMHDR other{list, 1024, static_cast<UINT>(NM_CLICK)};
-    SendMessageW(HandleOf(window), WM_NOTIFY, 1024, reinterpret_cast<LPARAM>(&other));
+    const HWND list = GetDlgItem(HandleOf(window), idc::BackgroundsListView);
+    NMHDR header{list, idc::BackgroundsListView, static_cast<UINT>(NM_DBLCLK)};
+    SendMessageW(HandleOf(window), WM_NOTIFY, idc::BackgroundsListView, reinterpret_cast<LPARAM>(&header));
+    NMHDR other{list, idc::BackgroundsListView, static_cast<UINT>(NM_CLICK)};
+    SendMessageW(HandleOf(window), WM_NOTIFY, idc::BackgroundsListView, reinterpret_cast<LPARAM>(&other));
     EXPECT_EQ(answered, 1);
     window->Destroy();
 }
 
 TEST_F(Win32DialogHostTest, ResizableDialogKeepsItsLayoutAndItsSmallestSize) {
-    DialogWindow* window = host.CreateModeless(210, handler, nullptr);
+    DialogWindow* window = host.CreateModeless(idd::BackgroundsList, handler, nullptr);
     ASSERT_NE(window, nullptr);
     const HWND dialog = HandleOf(window);
     const auto placeOf = [&](int id) {
         RECT place{};
         GetWindowRect(GetDlgItem(dialog, id), &place);
         MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
-        return place;
+        return ControlPlace{place.left, place.top, place.right, place.bottom};
     };
-    const RECT list = placeOf(1024), setWallpaper = placeOf(1026), preview = placeOf(1028);
+    // Made where the template says, in this dialog's units.
+    std::vector<ControlPlace> before;
+    for (const test::GrownControl& control : test::kBackgroundsListGrown) {
+        const ControlPlace units = test::TemplatePlace(idd::BackgroundsList, control.id);
+        RECT pixels{units.left, units.top, units.right, units.bottom};
+        MapDialogRect(dialog, &pixels);
+        before.push_back(placeOf(control.id));
+        EXPECT_EQ(before.back(), (ControlPlace{pixels.left, pixels.top, pixels.right, pixels.bottom})) << control.id;
+    }
     RECT frame{};
     GetWindowRect(dialog, &frame);
     MINMAXINFO limits{};
@@ -538,16 +552,12 @@ TEST_F(Win32DialogHostTest, ResizableDialogKeepsItsLayoutAndItsSmallestSize) {
     EXPECT_EQ(limits.ptMinTrackSize.x, frame.right - frame.left);
     EXPECT_EQ(limits.ptMinTrackSize.y, frame.bottom - frame.top);
 
-    SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left + 100, frame.bottom - frame.top + 50,
+    SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left + 100, frame.bottom - frame.top + 60,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    const RECT grownList = placeOf(1024), movedSet = placeOf(1026), movedPreview = placeOf(1028);
-    EXPECT_EQ(grownList.right - list.right, 100);
-    EXPECT_EQ(grownList.bottom - list.bottom, 50);
-    EXPECT_EQ(grownList.left, list.left);
-    EXPECT_EQ(movedSet.left, setWallpaper.left);
-    EXPECT_EQ(movedSet.top - setWallpaper.top, 50);
-    EXPECT_EQ(movedPreview.left - preview.left, 100);
-    EXPECT_EQ(movedPreview.top - preview.top, 50);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const test::GrownControl& control = test::kBackgroundsListGrown[i];
+        EXPECT_EQ(placeOf(control.id), test::Grown(before[i], control, 100, 60)) << control.id;
+    }
     window->Destroy();
 }
 
