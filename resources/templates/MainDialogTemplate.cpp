@@ -1,3 +1,4 @@
+#include "common/Product.h"
 #include "ui/DialogTemplate.h"
 #include "ui/WindowStyles.h"
 
@@ -60,7 +61,7 @@ constexpr ControlTemplate kControls[] = {
 
 extern const DialogTemplate kMainDialogTemplate = {
     129,
-    u"Zarvo Desktop",
+    u"" ZARVO_PRODUCT_NAME,
     u"MS Shell Dlg",
     8,
     311,

@@ -11,7 +11,7 @@ CAboutDlg::CAboutDlg() {
     OnMessage(msg::InitDialog, [this](const Message&) -> std::intptr_t {
         DialogWindow& w = *window();
         w.SetItemText(1047, Product);
-        w.SetItemText(1041, u"by the Zarvo Desktop developers");
+        w.SetItemText(1041, u"by the " ZARVO_PRODUCT_NAME " developers");
         w.SetItemText(1042, u"eMail:");
         w.SetItemText(1043, u"<a>" + WString(Address) + u"</a>");
         w.SetItemText(1046, u"Home Page:");

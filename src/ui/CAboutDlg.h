@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Product.h"
 #include "ui/Dialog.h"
 
 namespace zarvo {
@@ -8,7 +9,7 @@ namespace zarvo {
 class CAboutDlg : public Dialog {
 public:
     static constexpr int TemplateId = 100;
-    static constexpr char16_t Product[] = u"Zarvo Desktop v1.23";
+    static constexpr char16_t Product[] = u"" ZARVO_PRODUCT_NAME " v" ZARVO_PRODUCT_VERSION;
     static constexpr char16_t Address[] = u"zarvo@example.org";
     static constexpr char16_t HomePage[] = u"https://zarvo-desktop.example.org/";
     static constexpr std::uint32_t LinkColour = 0x000080;

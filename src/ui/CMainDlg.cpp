@@ -3,6 +3,8 @@
 #include "app/ExitCodes.h"
 #include "app/ProgramServices.h"
 #include "common/PathText.h"
+#include "common/Product.h"
+#include "platform/Desktop.h"
 #include "platform/DialogHost.h"
 #include "platform/Dispatcher.h"
 #include "platform/SystemInfo.h"
@@ -10,7 +12,6 @@
 #include "settings/RunAtLogin.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
-#include "ui/OsVersionClass.h"
 
 namespace zarvo {
 
@@ -33,7 +34,7 @@ constexpr Tip kTips[] = {
     {1000, u"Add background directory."},
     {1002, u"Remove background directory."},
     {1003, u"Remove all background directories."},
-    {1009, u"Run Zarvo Desktop on login."},
+    {1009, u"Run " ZARVO_PRODUCT_NAME " on login."},
     {1010, u"Hide scanning files dialog."},
     {1013, u"Search in sub-directories."},
     {1126, u"Open current image."},
@@ -116,7 +117,7 @@ std::intptr_t CMainDlg::Initialise() {
     // desktop, Wine) get the arrow as a character of the dialog's own font.
     w.SetItemText(1037, w.SetItemFont(1037, marlett) ? u"6" : u"\u25BC");
 
-    const int positions = OsVersionClass(services_.system) >= 3 ? 5 : 3;
+    const int positions = services_.desktop.KnowsFitAndFill() ? 5 : 3;
     for (int i = 0; i < positions; ++i) {
         w.ComboInsert(1036, i, kPositions[i]);
     }

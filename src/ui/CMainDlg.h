@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Product.h"
 #include "engine/JobViews.h"
 #include "engine/OldWallpaperRecord.h"
 #include "engine/WallpaperApplier.h"
@@ -26,7 +27,7 @@ public:
     static constexpr int TemplateId = 129;
     static constexpr int ManageMenuId = 215;
     static constexpr int TrayIconId = 128;
-    static constexpr char16_t TrayTip[] = u"Zarvo Desktop";
+    static constexpr const char16_t* TrayTip = ProductName;
 
     // Records the wallpaper in place now, before any window exists.
     explicit CMainDlg(ProgramServices& services);
