@@ -15,12 +15,7 @@ program="$build/src/app/main/zarvo-desktop"
 minutes=0
 # shellcheck source=tests/e2e/xvfb-setup.sh
 source "$(dirname "$0")/xvfb-setup.sh"
-for tool in openbox trayer xprop xwininfo; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "xvfb-program: missing $tool (scripts/bootstrap installs it)" >&2
-        exit 1
-    fi
-done
+require_tools openbox trayer xprop xwininfo
 # The main dialog's X window: the one of that title that the window manager
 # manages (it carries WM_STATE).
 main_window() {
