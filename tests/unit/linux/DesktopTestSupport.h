@@ -6,12 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/FileBytes.h"
+#include "host/TempDir.h"
 #include "host/linux/ScopedEnv.h"
 #include "platform/SystemInfo.h"
 
@@ -19,28 +18,8 @@
 
 namespace zarvo::desktoptest {
 
-// A folder of its own for one test, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zarvo-wall-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TempDir() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 using test::ScopedEnv;
+using test::TempDir;
 
 // This machine runs the tests as one user; the answer is the test's to choose.
 class FixedSystemInfo : public SystemInfo {
