@@ -10,20 +10,18 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZARVO_WIN_BUILD_DIR:-$repo/build-win}
 ZARVO_WIN_BUILD_DIR="$build" "$repo/scripts/build-windows" --target zarvo_platform >/dev/null
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-bench.XXXXXX")
-cleanup() {
-    WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+name=wallpaper-bitmap
+# shellcheck source=tests/lib/session.sh
+source "$repo/tests/lib/session.sh"
+begin_work
+private_session
+private_wine_prefix
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -municode -static -DUNICODE -D_UNICODE -DNOMINMAX \
     -I"$repo/src" -o "$work/bench.exe" "$repo/bench/win32/wallpaper_bitmap_bench.cpp" \
     "$build/src/platform/win32/libzarvo_platform.a" -lwindowscodecs -lole32 -luuid
 convert -size "$size" plasma:fractal -quality 90 "$work/picture.jpg"
 
-mkdir -p "$work/home"
-export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+# No display: Wine's null driver.
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 wineserver -w
 echo "a $size JPEG for a 1920 x 1080 screen:"

@@ -1,3 +1,4 @@
+#include "common/Product.h"
 #include "ui/ControlIds.h"
 #include "ui/DialogTemplate.h"
 #include "ui/WindowStyles.h"
@@ -63,7 +64,7 @@ constexpr ControlTemplate kControls[] = {
 
 extern const DialogTemplate kMainDialogTemplate = {
     idd::Main,
-    u"Zarvo Desktop",
+    u"" ZARVO_PRODUCT_NAME,
     u"MS Shell Dlg",
     8,
     311,

@@ -26,7 +26,7 @@ namespace {
 constexpr WStringView kPleaseWait = u"Please Wait";
 constexpr WStringView kShuffling = u"Shuffling";
 constexpr WStringView kSettingsMissing = u"Fatal error setting cannot be found.";
-constexpr WStringView kNoImage = u"Fatal error Zarvo Desktop found no image in the target directory!";
+constexpr WStringView kNoImage = u"Fatal error " ZARVO_PRODUCT_NAME " found no image in the target directory!";
 constexpr std::uint32_t kReadWrite = access::Read | access::Write;
 
 // The threads of all jobs, so that the end of the process can wait for them.

@@ -1,6 +1,7 @@
 #include "engine/WallpaperApplier.h"
 
 #include "common/PathText.h"
+#include "common/Product.h"
 #include "platform/Desktop.h"
 #include "platform/FileOps.h"
 #include "platform/SystemInfo.h"
@@ -15,14 +16,14 @@ namespace zarvo {
 
 namespace {
 
-constexpr WStringView kCaption = u"Zarvo Desktop";
+constexpr WStringView kCaption = ProductName;
 constexpr WStringView kFileNotFound = u"Fatal error file not found!";
 constexpr WStringView kRefused = u"You don't have required privilege to change your wallpaper.";
 constexpr WStringView kRestoreQuestion = u"Do you want to restore your old wallpaper's settings.";
 constexpr WStringView kCopyBaseName = u"ZDesktopTempPic";
 constexpr WStringView kUnreadable = u"This picture cannot be read: it is not a BMP or JPEG image that can be decoded!";
 constexpr WStringView kNoDesktop =
-    u"The wallpaper cannot be changed here: this desktop offers no way to set it that Zarvo Desktop knows!";
+    u"The wallpaper cannot be changed here: this desktop offers no way to set it that " ZARVO_PRODUCT_NAME " knows!";
 
 // A name beside target that nobody else is about to use.
 WString TemporaryNameBeside(WStringView target, unsigned attempt) {

@@ -1,5 +1,6 @@
 #include "export/ExportCommand.h"
 
+#include "common/Product.h"
 #include "export/RegExportWriter.h"
 #include "platform/UserInterface.h"
 #include "settings/RegistryKey.h"
@@ -9,7 +10,8 @@ namespace zarvo {
 
 namespace {
 
-constexpr char16_t Header[] = u"Windows Registry Editor Version 5.00\n;;Registry Settings by Zarvo Desktop v1.23\n";
+constexpr char16_t Header[] =
+    u"Windows Registry Editor Version 5.00\n;;Registry Settings by " ZARVO_PRODUCT_NAME " v" ZARVO_PRODUCT_VERSION "\n";
 constexpr char16_t AppendHeader[] = u"Windows Registry Editor Version 5.00\n\n";
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "settings/RegistryRoots.h"
 
 #include "common/PathText.h"
+#include "common/Product.h"
 #include "export/RegFileOutput.h"
 #include "platform/UserInterface.h"
 #include "settings/RegValueText.h"
@@ -13,7 +14,6 @@ namespace zarvo {
 
 namespace {
 
-constexpr char16_t Caption[] = u"Zarvo Desktop";
 constexpr char16_t CreateFailedText[] = u"Error while creating the file";
 
 // A line break, or a character the importing editor would cut a string at,
@@ -67,7 +67,7 @@ bool RegExportWriter::FormatValueData(std::uint32_t type, const std::uint8_t* da
 
 bool RegExportWriter::OpenForWriting(RegFileOutput& file, WStringView filePath, bool append, WStringView header) {
     if (!file.Open(TextToPath(filePath), append, form_)) {
-        ui_.ShowMessage(nullptr, CreateFailedText, Caption, mb::Ok);
+        ui_.ShowMessage(nullptr, CreateFailedText, ProductName, mb::Ok);
         return false;
     }
     if (!append) {

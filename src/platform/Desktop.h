@@ -36,6 +36,9 @@ public:
     virtual SetOutcome Apply(const std::filesystem::path& image, int position) {
         return SetWallpaper(image, position) ? SetOutcome::Set : SetOutcome::Refused;
     }
+    // Whether this desktop lays a picture out by the positions 3 fit and 4
+    // fill; without them only center, tile and stretch are offered.
+    virtual bool KnowsFitAndFill() { return true; }
     // The wallpaper file and its position as the desktop reports them. False
     // when they cannot be read; *style is then left as it was.
     virtual bool GetWallpaper(WString* path, std::uint32_t* style) = 0;

@@ -15,9 +15,6 @@ public:
     virtual std::filesystem::path ModulePath() = 0;
     // Member of the built-in Administrators group on Windows; root on Linux.
     virtual bool IsAdministrator() = 0;
-    // The operating system's major version as Windows reports it; 0 when unknown.
-    // Linux answers 10: its desktops know every wallpaper position.
-    virtual int OsMajorVersion() = 0;
     // Where wallpapers live when the user has chosen none yet.
     virtual WString DefaultBackgroundDirectory() = 0;
 };

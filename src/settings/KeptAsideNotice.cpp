@@ -13,7 +13,7 @@ void TellAboutKeptAsideSettings(Registry& registry, UserInterface& ui, DialogWin
         return;
     }
     const WString text = u"The settings file could not be read and was kept as:\n" + PathToText(*kept) +
-                         u"\nZarvo Desktop starts with new settings.";
+                         u"\n" ZARVO_PRODUCT_NAME " starts with new settings.";
     ui.ShowMessage(owner, text, texts::Caption, mb::IconWarning);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Product.h"
 #include "common/Text.h"
 
 #include <cstdint>
@@ -9,12 +10,12 @@ namespace zarvo {
 // Where the program keeps its state in the current user's registry.
 namespace keys {
 inline constexpr char16_t Software[] = u"Software";
-inline constexpr char16_t ProgramName[] = u"Zarvo Desktop";
-inline constexpr char16_t Settings[] = u"Software\\Zarvo Desktop";
+inline constexpr char16_t ProgramName[] = u"" ZARVO_PRODUCT_NAME;
+inline constexpr char16_t Settings[] = u"Software\\" ZARVO_PRODUCT_NAME;
 inline constexpr char16_t DirsName[] = u"Dirs";
-inline constexpr char16_t Dirs[] = u"Software\\Zarvo Desktop\\Dirs";
+inline constexpr char16_t Dirs[] = u"Software\\" ZARVO_PRODUCT_NAME "\\Dirs";
 inline constexpr char16_t Run[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-inline constexpr char16_t RunValue[] = u"Zarvo Desktop";
+inline constexpr char16_t RunValue[] = u"" ZARVO_PRODUCT_NAME;
 inline constexpr char16_t DefaultText[] = u"(Default)";
 
 inline constexpr char16_t SubDir[] = u"SubDir";
@@ -34,7 +35,7 @@ inline constexpr std::uint32_t SettingsLayoutVersion = 0x00012300;
 
 // Message texts shared by several commands.
 namespace texts {
-inline constexpr char16_t Caption[] = u"Zarvo Desktop";
+inline constexpr char16_t Caption[] = u"" ZARVO_PRODUCT_NAME;
 inline constexpr char16_t NoPictureViewer[] =
     u"No program to show pictures was found.\nInstall an image viewer to preview the backgrounds.";
 inline constexpr char16_t SettingsWriteFailed[] =

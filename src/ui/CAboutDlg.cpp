@@ -12,7 +12,7 @@ CAboutDlg::CAboutDlg() {
     OnMessage(msg::InitDialog, [this](const Message&) -> std::intptr_t {
         DialogWindow& w = *window();
         w.SetItemText(idc::AboutVersion, Product);
-        w.SetItemText(idc::AboutAuthor, u"by the Zarvo Desktop developers");
+        w.SetItemText(idc::AboutAuthor, u"by the " ZARVO_PRODUCT_NAME " developers");
         w.SetItemText(idc::AboutMailLabel, u"eMail:");
         w.SetItemText(idc::AboutMailLink, u"<a>" + WString(Address) + u"</a>");
         w.SetItemText(idc::AboutHomeLabel, u"Home Page:");

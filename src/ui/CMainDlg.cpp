@@ -3,6 +3,8 @@
 #include "app/ExitCodes.h"
 #include "app/ProgramServices.h"
 #include "common/PathText.h"
+#include "common/Product.h"
+#include "platform/Desktop.h"
 #include "platform/DialogHost.h"
 #include "platform/Dispatcher.h"
 #include "platform/SystemInfo.h"
@@ -11,7 +13,6 @@
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "ui/ControlIds.h"
-#include "ui/OsVersionClass.h"
 
 namespace zarvo {
 
@@ -38,7 +39,7 @@ constexpr Tip kTips[] = {
     {idc::AddButton, u"Add background directory."},
     {idc::RemoveButton, u"Remove background directory."},
     {idc::ClearListButton, u"Remove all background directories."},
-    {idc::RunOnLoginCheck, u"Run Zarvo Desktop on login."},
+    {idc::RunOnLoginCheck, u"Run " ZARVO_PRODUCT_NAME " on login."},
     {idc::HideLoadingCheck, u"Hide scanning files dialog."},
     {idc::SubDirectoriesCheck, u"Search in sub-directories."},
     {idc::OpenImageButton, u"Open current image."},
@@ -121,7 +122,7 @@ std::intptr_t CMainDlg::Initialise() {
     // desktop, Wine) get the arrow as a character of the dialog's own font.
     w.SetItemText(idc::ManageArrow, w.SetItemFont(idc::ManageArrow, marlett) ? u"6" : u"\u25BC");
 
-    const int positions = OsVersionClass(services_.system) >= 3 ? 5 : 3;
+    const int positions = services_.desktop.KnowsFitAndFill() ? 5 : 3;
     for (int i = 0; i < positions; ++i) {
         w.ComboInsert(idc::PositionCombo, i, kPositions[i]);
     }

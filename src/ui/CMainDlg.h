@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Product.h"
 #include "engine/JobViews.h"
 #include "engine/OldWallpaperRecord.h"
 #include "engine/WallpaperApplier.h"
@@ -23,7 +24,7 @@ struct ProgramServices;
 // the change runs, its job.
 class CMainDlg : public Dialog, public MainDialogView {
 public:
-    static constexpr char16_t TrayTip[] = u"Zarvo Desktop";
+    static constexpr const char16_t* TrayTip = ProductName;
 
     // Records the wallpaper in place now, before any window exists.
     explicit CMainDlg(ProgramServices& services);

@@ -1,11 +1,8 @@
 #include "ui/OsVersionClass.h"
 
-#include "platform/SystemInfo.h"
-
 namespace zarvo {
 
-int OsVersionClass(SystemInfo& system) {
-    const int major = system.OsMajorVersion();
+int OsVersionClass(int major) {
     if (major <= 0) {
         return 0;
     }

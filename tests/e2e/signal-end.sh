@@ -16,32 +16,16 @@ fi
 build=$(cd "${1:?usage: $0 LINUX_BUILD_DIR}" && pwd)
 program="$build/src/app/main/zarvo-desktop"
 name=signal-end
+# shellcheck source=tests/lib/session.sh
+source "$(dirname "$0")/../lib/session.sh"
 
 if [ -z "${on_bus:-}" ]; then
-    if [ ! -x "$program" ]; then
-        echo "$name: skipped: $program is not built"
-        exit 0
-    fi
-    if ! ldd "$program" | grep libQt6Widgets >/dev/null; then
-        echo "$name: skipped: the program is still the settings report (built without Qt)"
-        exit 0
-    fi
-    for tool in dbus-run-session gsettings convert /usr/libexec/dconf-service; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "$name: missing $tool (scripts/bootstrap installs it)" >&2
-            exit 1
-        fi
-    done
-    work=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-signal-end.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
+    require_qt_program "$program"
+    require_tools dbus-run-session gsettings convert /usr/libexec/dconf-service
+    begin_work
     # Nothing of the user's own session is touched: a home, a runtime folder and a bus of the test's own.
-    export HOME="$work/home"
-    export XDG_CONFIG_HOME="$HOME/.config"
-    export XDG_RUNTIME_DIR="$work/run"
+    private_session
     export ZARVO_E2E_WORK="$work"
-    mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-    unset DISPLAY WAYLAND_DISPLAY XDG_SESSION_DESKTOP DESKTOP_SESSION SWAYSOCK KDE_FULL_SESSION GSETTINGS_BACKEND
-    unset DBUS_SESSION_BUS_ADDRESS
     # root never gets a copy of the old wallpaper, so the rounds run as an ordinary user where they can.
     as_user=()
     if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
@@ -62,27 +46,11 @@ export XDG_CURRENT_DESKTOP=GNOME
 export QT_QPA_PLATFORM=offscreen
 schema=org.gnome.desktop.background
 
-mkdir -p "$work/pictures" "$work/mine" "$XDG_CONFIG_HOME/zarvo-desktop"
-convert -size 64x48 xc:'#ff0000' -type TrueColor "BMP3:$work/pictures/a-red.bmp"
-convert -size 64x48 xc:'#0000ff' -type TrueColor "BMP3:$work/pictures/b-blue.bmp"
-convert -size 64x48 xc:'#00ff00' -type TrueColor "BMP3:$work/mine/my wallpaper.bmp"
-cat >"$XDG_CONFIG_HOME/zarvo-desktop/registry.reg" <<REG
-Windows Registry Editor Version 5.00
-
-[HKEY_CURRENT_USER\\Software\\Zarvo Desktop]
-"SubDir"=dword:00000000
-"Loading"=dword:00000001
-"Sort"=dword:00000000
-"Position"=dword:00000002
-"Minutes"=dword:00000000
-"Hours"=dword:00000000
-"Version"=dword:00012300
-
-[HKEY_CURRENT_USER\\Software\\Zarvo Desktop\\Dirs]
-"Count"=dword:00000001
-"0"="$work/pictures"
-REG
-chmod 600 "$XDG_CONFIG_HOME/zarvo-desktop/registry.reg"
+mkdir -p "$work/pictures" "$work/mine"
+make_picture '#ff0000' "$work/pictures/a-red.bmp"
+make_picture '#0000ff' "$work/pictures/b-blue.bmp"
+make_picture '#00ff00' "$work/mine/my wallpaper.bmp"
+write_settings "$work/pictures" 0 0
 
 # The user's wallpaper, set the way the desktop's own settings panel sets it.
 gsettings set $schema picture-uri "'file://$work/mine/my%20wallpaper.bmp'"
@@ -94,15 +62,6 @@ if [ "$mine_uri" != "'file://$work/mine/my%20wallpaper.bmp'" ]; then
     exit 1
 fi
 
-wait_for() { # seconds, command...
-    local limit=$1
-    shift
-    for _ in $(seq $((limit * 10))); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 changer_picture_up() { gsettings get $schema picture-uri | grep "file://$work/pictures/" >/dev/null; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 

@@ -43,9 +43,9 @@ grep -q "Usage" "$work/err" || fail "no usage for an unknown option"
 run 64 --next --json
 
 # The user's wallpaper before the first start, set by another program.
-command -v feh >/dev/null || fail "missing feh (scripts/bootstrap installs it)"
+require_tools feh
 mkdir -p "$work/before"
-convert -size 64x48 xc:'#00ff00' -type TrueColor "BMP3:$work/before/green.bmp"
+make_picture '#00ff00' "$work/before/green.bmp"
 is_green() { pixel | grep -qiE "#00FF00( |$)|#0000FFFF0000"; }
 feh --no-fehbg --bg-center "$work/before/green.bmp"
 wait_for 10 is_green || fail "feh did not put up the user's picture: $(pixel)"

@@ -15,12 +15,7 @@ program="$build/src/app/main/zarvo-desktop"
 minutes=0
 # shellcheck source=tests/e2e/xvfb-setup.sh
 source "$(dirname "$0")/xvfb-setup.sh"
-for tool in openbox trayer xprop xwininfo; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "xvfb-program: missing $tool (scripts/bootstrap installs it)" >&2
-        exit 1
-    fi
-done
+require_tools openbox trayer xprop xwininfo
 # The main dialog's X window: the one of that title that the window manager
 # manages (it carries WM_STATE).
 main_window() {
@@ -166,15 +161,8 @@ if ! wait_for 20 test -S "$HOME/.cache/zarvo-desktop/zarvo-desktop-$session.sock
     cat "$work/squatted.log" >&2
     exit 1
 fi
-set +e
-timeout 20 "$program" >"$work/squatted-second.log" 2>&1
-second=$?
-set -e
-[ "$second" -eq 0 ] || { echo "xvfb-program: the second start beside a squatter ended with $second" >&2; exit 1; }
-if ! wait_for 20 window_shown; then
-    echo "xvfb-program: with a squatted folder a second start did not bring the first forward" >&2
-    exit 1
-fi
+echo "xvfb-program: beside a squatter"
+bring_forward
 kill -0 "$squatted_first" || { echo "xvfb-program: with a squatted folder the first is gone" >&2; exit 1; }
 if [ -s "$work/squatter.log" ]; then
     echo "xvfb-program: the squatting listener was spoken to" >&2

@@ -24,20 +24,6 @@ public:
     std::function<bool()> handler_;
 };
 
-// The machine's own facts, with the system's version as the test says.
-class VersionedSystem : public SystemInfo {
-public:
-    explicit VersionedSystem(SystemInfo& real) : real_(real) {}
-    std::filesystem::path ModulePath() override { return real_.ModulePath(); }
-    bool IsAdministrator() override { return real_.IsAdministrator(); }
-    int OsMajorVersion() override { return version; }
-    WString DefaultBackgroundDirectory() override { return real_.DefaultBackgroundDirectory(); }
-    int version = 10;
-
-private:
-    SystemInfo& real_;
-};
-
 // Everything a whole run of the program meets on the test host: the job's
 // rig, the real registry in a temporary place, real folders, dialogs as
 // records.
@@ -47,9 +33,8 @@ struct ProgramRig {
     std::unique_ptr<DirectoryReader> reader = CreateDirectoryReader();
     FirstInstance guard;
     RecordDialogHost host;
-    VersionedSystem versioned{*rig.system};
     ProgramServices services{
-        registry.registry(), versioned, guard, rig.desktop, *rig.files, *reader, rig.ui, host, rig.clock};
+        registry.registry(), *rig.system, guard, rig.desktop, *rig.files, *reader, rig.ui, host, rig.clock};
 };
 
 } // namespace zarvo::test

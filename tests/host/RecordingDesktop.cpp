@@ -41,6 +41,16 @@ void RecordingDesktop::SetRefusing(bool refusing) {
     refusing_ = refusing;
 }
 
+bool RecordingDesktop::KnowsFitAndFill() {
+    std::lock_guard lock(mutex_);
+    return fitAndFill_;
+}
+
+void RecordingDesktop::SetFitAndFill(bool known) {
+    std::lock_guard lock(mutex_);
+    fitAndFill_ = known;
+}
+
 void RecordingDesktop::CloseDoor() {
     std::lock_guard lock(mutex_);
     closed_ = true;

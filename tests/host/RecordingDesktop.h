@@ -21,10 +21,13 @@ public:
 
     bool SetWallpaper(const std::filesystem::path& image, int position) override;
     bool GetWallpaper(WString* path, std::uint32_t* style) override;
+    bool KnowsFitAndFill() override;
 
     std::vector<Change> Changes() const;
     std::size_t ChangeCount() const;
     void SetRefusing(bool refusing);
+    // As a desktop that knows only center, tile and stretch.
+    void SetFitAndFill(bool known);
     void CloseDoor();
     void OpenDoor();
     // Callers held at the closed door now.
@@ -35,6 +38,7 @@ private:
     std::condition_variable door_;
     std::vector<Change> changes_;
     bool refusing_ = false;
+    bool fitAndFill_ = true;
     bool closed_ = false;
     std::size_t waiting_ = 0;
 };

@@ -9,49 +9,17 @@
 set -euo pipefail
 build=$(cd "${1:?usage: $0 LINUX_BUILD_DIR}" && pwd)
 app_id=com.zarvo.Desktop
+name=deb
+# shellcheck source=tests/lib/session.sh
+source "$(dirname "$0")/../lib/session.sh"
 
 if [ ! -f "$build/CPackConfig.cmake" ]; then
     echo "deb: skipped: $build has no package configuration (the Qt program is not built there)"
     exit 0
 fi
-for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli man file gio Xvfb xdotool xprop; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "deb: missing $tool (scripts/bootstrap installs it)" >&2
-        exit 1
-    fi
-done
+require_tools cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli man file gio Xvfb xdotool xprop
+begin_work
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-deb.XXXXXX")
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-check() {
-    local name=$1
-    shift
-    if "$@"; then
-        echo "ok: $name"
-    else
-        echo "FAILED: $name"
-        failures=$((failures + 1))
-    fi
-}
-wait_for() { # seconds, command...
-    local limit=$1
-    shift
-    for _ in $(seq $((limit * 10))); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 cmake --build "$build" --target zarvo-desktop zarvo_packaging_files >/dev/null
 (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log") || { cat "$work/cpack.log" >&2; exit 1; }
@@ -106,28 +74,13 @@ check "cmake --install gives the package's layout" \
 
 # The unpacked program, started from its own menu entry on a private display,
 # with nothing of the user's session around it.
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$HOME/.config"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION SWAYSOCK KDE_FULL_SESSION
-unset GNOME_DESKTOP_SESSION_ID DBUS_SESSION_BUS_ADDRESS
+private_session
 export QT_QPA_PLATFORM=xcb
 export PATH="$root/usr/bin:$PATH"
 export XDG_DATA_DIRS="$root/usr/share:/usr/share"
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 10 test -s "$work/display" || { echo "deb: Xvfb did not start" >&2; exit 1; }
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
-if command -v openbox >/dev/null; then
-    openbox >/dev/null 2>&1 &
-    pids+=($!)
-    # A window mapped while the window manager is still starting may stay unmanaged.
-    wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-    wait_for 10 wm_ready || echo "deb: openbox did not announce itself; going on"
-fi
+private_display 800x600x24
+window_manager
 
 main_window() { xdotool search --onlyvisible --name '^Zarvo Desktop$' 2>/dev/null | head -n 1; }
 window_shown() { test -n "$(main_window)"; }

@@ -13,77 +13,26 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-wine_tests="$repo/tests/wine"
 version=$(sed -n 's/^project(ZarvoDesktop VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
 setup="$repo/dist/ZarvoDesktop-$version-setup.exe"
+name=windows-installer
+# shellcheck source=tests/lib/session.sh
+source "$here/../lib/session.sh"
 
 if [ ! -f "$repo/dist/ZarvoDesktop.exe" ]; then
     echo "windows-installer: skipped: dist/ZarvoDesktop.exe is not built (scripts/build-windows makes it)"
     exit 0
 fi
 "$repo/scripts/package" windows >/dev/null
-for tool in Xvfb wine wineserver winepath x86_64-w64-mingw32-g++-posix; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "windows-installer: missing $tool (scripts/bootstrap installs it)" >&2
-        exit 1
-    fi
-done
+require_tools Xvfb wine wineserver winepath x86_64-w64-mingw32-g++-posix
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-setup.XXXXXX")
-xvfb_pid=""
-cleanup() {
-    WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1 || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$work/home"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+begin_work
+private_session
+private_wine_prefix
+private_display 1024x768x24
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "windows-installer: Xvfb did not start" >&2; exit 1; }
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
-
-x86_64-w64-mingw32-g++-posix -O1 -municode -static -o "$work/driver.exe" "$wine_tests/driver.cpp" -lgdi32
 x86_64-w64-mingw32-g++-posix -O1 -municode -static -o "$work/shortcut_target.exe" "$here/shortcut_target.cpp" -lole32 -luuid
-wine wineboot -i >/dev/null 2>&1 || true
-# One virtual desktop for every program of the prefix, so that the driver
-# sees the program's windows.
-wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d zarvo /f >/dev/null
-wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v zarvo /d 800x600 /f >/dev/null
-
-failures=0
-check() {
-    local name=$1
-    shift
-    if "$@"; then
-        echo "ok: $name"
-    else
-        echo "FAILED: $name"
-        failures=$((failures + 1))
-    fi
-}
-step() {
-    local name=$1
-    shift
-    check "$name" wine "$work/driver.exe" "$@"
-}
-wait_for() { # seconds, command...
-    local limit=$1
-    shift
-    for _ in $(seq $((limit * 5))); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
+wine_desktop
 gone() { ! test -e "$1"; }
 # HKCU\$1 holds the value $2 (any type); reg.exe answers 0 when it does.
 has_value() { wine reg query "HKCU\\$1" /v "$2" >/dev/null 2>&1; }

@@ -91,7 +91,11 @@ TEST_F(DirectoryListKillTest, EveryKillLeavesTheOldListOrTheNewOne) {
     for (unsigned round = 0; round < rounds; ++round) {
         std::filesystem::remove(log);
         ChildProcess child;
-        ASSERT_TRUE(child.Start(tool, {log.string(), std::to_string(seed + round)}, configHome)) << tool;
+        // On Linux the child's user registry lives in its XDG_CONFIG_HOME;
+        // Windows has one registry for both.
+        ASSERT_TRUE(child.Start({tool.string(), log.string(), std::to_string(seed + round)},
+                                {"XDG_CONFIG_HOME=" + configHome.string()}))
+            << tool;
         // The pause runs from its start: a slow start (Wine, a sanitizer)
         // does not eat the pauses.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

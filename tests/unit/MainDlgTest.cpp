@@ -603,24 +603,21 @@ TEST_F(MainDlgTest, BackgroundsListNumbersFitAsTheyGrowAndThePathFillsTheView) {
     EXPECT_EQ(list->control(idc::BackgroundsListView).fitted.at(0), u"00000");
 }
 
-TEST_F(MainDlgTest, OlderSystemsOfferNoFitOrFillAndShowNoSelectionForThem) {
+TEST_F(MainDlgTest, DesktopsWithoutFitAndFillOfferThemNotAndShowNoSelectionForThem) {
     ASSERT_NE(Open(), nullptr);
     window->ComboSetSelection(idc::PositionCombo, 4);
     host.Click(*window, idc::PositionCombo, notify::ComboSelChange);
     dialog.reset();
-    versioned.version = 5;
+    rig.desktop.SetFitAndFill(false);
     ASSERT_NE(Open(), nullptr);
     EXPECT_EQ(window->ComboCount(idc::PositionCombo), 3);
     EXPECT_EQ(window->ComboSelection(idc::PositionCombo), -1);
 }
 
 TEST(OsVersionClassTest, MajorVersionsMapToTheirClasses) {
-    JobRig rig;
-    VersionedSystem versioned{*rig.system};
     const std::pair<int, int> cases[] = {{0, 0}, {3, 2}, {4, 1}, {5, 2}, {6, 3}, {7, 4}, {10, 4}};
     for (const auto& [version, expected] : cases) {
-        versioned.version = version;
-        EXPECT_EQ(OsVersionClass(versioned), expected) << version;
+        EXPECT_EQ(OsVersionClass(version), expected) << version;
     }
 }
 

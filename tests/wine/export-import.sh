@@ -7,23 +7,21 @@
 set -euo pipefail
 build=$(cd "${1:?usage: $0 LINUX_BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+name=export-import
+# shellcheck source=tests/lib/session.sh
+source "$here/../lib/session.sh"
 tool="$build/tests/export_sample"
 if [ ! -x "$tool" ]; then
     echo "missing $tool: build the Linux tests first" >&2
     exit 1
 fi
 
-work=$(mktemp -d)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-    wineserver -k 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+begin_work
+private_session
+private_wine_prefix
 
 x86_64-w64-mingw32-g++-posix -O1 -municode -static -o "$work/reg_dump.exe" "$here/reg_dump.cpp"
 
-failures=0
 # scenario, and the first two bytes the file must start with.
 for case in "ascii:Wi" "unicode:fffe"; do
     scenario=${case%%:*}

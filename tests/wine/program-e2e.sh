@@ -15,6 +15,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 exe="$repo/dist/ZarvoDesktop.exe"
+name=program-e2e
+# shellcheck source=tests/lib/session.sh
+source "$here/../lib/session.sh"
 
 if [ ! -f "$exe" ]; then
     echo "program-e2e: skipped: dist/ZarvoDesktop.exe is not built (scripts/build-windows makes it)"
@@ -24,12 +27,7 @@ if ! grep -q 'RunProgram(' "$repo/src/app/main/win32/WinMain.cpp" 2>/dev/null; t
     echo "program-e2e: skipped: the Windows entry does not run the program yet"
     exit 0
 fi
-for tool in Xvfb wine wineserver x86_64-w64-mingw32-g++-posix convert; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "program-e2e: missing $tool (scripts/bootstrap installs it)" >&2
-        exit 1
-    fi
-done
+require_tools Xvfb wine wineserver x86_64-w64-mingw32-g++-posix convert
 
 linux_build=$(cd "${1:?usage: $0 LINUX_BUILD_DIR}" && pwd)
 export_sample="$linux_build/tests/export_sample"
@@ -38,47 +36,13 @@ if [ ! -x "$export_sample" ]; then
     exit 1
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-e2e.XXXXXX")
-xvfb_pid=""
-cleanup() {
-    WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1 || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$work/home"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+begin_work
+private_session
+private_wine_prefix
+private_display 1024x768x24
 
-# A private display: Xvfb picks a free number and tells it.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "program-e2e: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-
-x86_64-w64-mingw32-g++-posix -O1 -municode -static -o "$work/driver.exe" "$here/driver.cpp" -lgdi32
 x86_64-w64-mingw32-g++-posix -O1 -municode -static -o "$work/reg_dump.exe" "$here/reg_dump.cpp"
-wine wineboot -i >/dev/null 2>&1 || true
-# Every program of the prefix opens in one virtual desktop, so that the driver
-# and the program see each other's windows and exit codes come back from wine.
-wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d zarvo /f >/dev/null
-wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v zarvo /d 800x600 /f >/dev/null
-
-failures=0
-step() {
-    local name=$1
-    shift
-    if wine "$work/driver.exe" "$@"; then
-        echo "ok: $name"
-    else
-        echo "FAILED: $name"
-        failures=$((failures + 1))
-    fi
-}
+wine_desktop
 # Waits for a background start to end and checks its exit code.
 ends_with() {
     local name=$1 pid=$2 want=$3 code=0
@@ -290,10 +254,10 @@ wine "$exe" /s &
 first=$!
 step "a JPEG: the change starts" wait-text 1109 Stop 60
 for entry in "${positions[@]}"; do
-    IFS='|' read -r name index points <<<"$entry"
+    IFS='|' read -r position index points <<<"$entry"
     # shellcheck disable=SC2086 # one argument per point
-    step "a JPEG at $name: chosen" select 1036 "$index"
-    step "a JPEG at $name: on the screen" screen 30 $points
+    step "a JPEG at $position: chosen" select 1036 "$index"
+    step "a JPEG at $position: on the screen" screen 30 $points
 done
 step "close" command 2
 step "close asks the restore question; No" answer "restore" 7 30

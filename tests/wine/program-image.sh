@@ -7,22 +7,13 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 exe="$repo/dist/ZarvoDesktop.exe"
+name=program-image
+# shellcheck source=tests/lib/session.sh
+source "$repo/tests/lib/session.sh"
 if [ ! -f "$exe" ]; then
     echo "program-image: skipped: dist/ZarvoDesktop.exe is not built (scripts/build-windows makes it)"
     exit 0
 fi
-
-failures=0
-check() {
-    local name=$1
-    shift
-    if "$@"; then
-        echo "ok: $name"
-    else
-        echo "FAILED: $name"
-        failures=$((failures + 1))
-    fi
-}
 
 headers=$(x86_64-w64-mingw32-objdump -p "$exe")
 resources=$(x86_64-w64-mingw32-windres -i "$exe" -O rc)

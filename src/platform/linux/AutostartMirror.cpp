@@ -1,5 +1,6 @@
 #include "platform/linux/AutostartMirror.h"
 
+#include "common/Product.h"
 #include "platform/linux/AtomicFile.h"
 
 namespace zarvo {
@@ -140,7 +141,7 @@ std::string AutostartMirror::ExecLine(const std::vector<WString>& arguments) {
 std::string AutostartMirror::EntryText(const std::vector<WString>& arguments) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=Zarvo Desktop\n"
+           "Name=" ZARVO_PRODUCT_NAME "\n"
            "Exec=" +
            ExecLine(arguments) +
            "\n"

@@ -3,6 +3,7 @@
 #include "common/PathText.h"
 #include "platform/linux/FieldList.h"
 #include "platform/linux/ProcessRunner.h"
+#include "platform/linux/XdgFolders.h"
 
 #include <algorithm>
 #include <array>
@@ -45,15 +46,6 @@ std::vector<std::string> Values(const std::filesystem::path& file) {
         start = end + 1;
     }
     return arguments;
-}
-
-std::string ConfigHome() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') {
-        return config;
-    }
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.config";
 }
 
 // A value as the settings file holds it (GLib's key files, Qt's ini files):
@@ -145,7 +137,10 @@ std::optional<std::string> PcmanfmDesktop::RunningProfile() const {
 }
 
 std::filesystem::path PcmanfmDesktop::SettingsFile(const std::string& profile) const {
-    const std::filesystem::path base = ConfigHome();
+    const std::filesystem::path base = XdgConfigHome();
+    if (base.empty()) {
+        return {};
+    }
     return flavor_ == Flavor::Qt ? base / "pcmanfm-qt" / profile / "settings.conf"
                                  : base / "pcmanfm" / profile / "desktop-items-0.conf";
 }

@@ -2,6 +2,7 @@
 
 #include "platform/PlatformFactory.h"
 #include "platform/linux/PrivateFolder.h"
+#include "platform/linux/XdgFolders.h"
 
 #include <algorithm>
 #include <cctype>
@@ -142,18 +143,6 @@ std::optional<std::string> Ask(const std::filesystem::path& path, const std::str
     return end == std::string::npos ? std::string() : reply.substr(0, end);
 }
 
-std::filesystem::path CacheFolder() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache != nullptr && *cache == '/') {
-        return cache;
-    }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home == '/') {
-        return std::filesystem::path(home) / ".cache";
-    }
-    return {};
-}
-
 struct Connection {
     int fd;
     SteadyClock::time_point deadline;
@@ -186,10 +175,8 @@ PosixInstanceGuard::~PosixInstanceGuard() {
 std::filesystem::path PosixInstanceGuard::DefaultSocketPath() {
     const std::string name = "zarvo-desktop-" + SessionName() + ".sock";
     // The session's runtime folder is the session's own: it is used, never made.
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/') {
-        if (IsPrivateFolder(runtime)) {
-            return std::filesystem::path(runtime) / name;
-        }
+    if (const std::filesystem::path runtime = XdgRuntimeDir(); !runtime.empty() && IsPrivateFolder(runtime)) {
+        return runtime / name;
     }
     // Anyone may have made the folder in the temporary directory first, and
     // it is only ours when it passes the check after creation.
@@ -197,7 +184,7 @@ std::filesystem::path PosixInstanceGuard::DefaultSocketPath() {
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
     const std::string ownFolder = "zarvo-desktop-" + std::to_string(geteuid());
     for (const std::filesystem::path& folder :
-         {error ? std::filesystem::path() : temporary / ownFolder, CacheFolder() / "zarvo-desktop"}) {
+         {error ? std::filesystem::path() : temporary / ownFolder, XdgCacheHome() / "zarvo-desktop"}) {
         if (folder.empty() || !folder.is_absolute()) {
             continue;
         }

@@ -8,7 +8,6 @@ class PosixSystemInfo : public SystemInfo {
 public:
     std::filesystem::path ModulePath() override;
     bool IsAdministrator() override;
-    int OsMajorVersion() override { return 10; }
     WString DefaultBackgroundDirectory() override { return u"/usr/share/backgrounds"; }
 };
 

@@ -4,8 +4,10 @@
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/RegFileFormat.h"
 #include "platform/linux/RegFileLock.h"
+#include "platform/linux/XdgFolders.h"
 #include "settings/RegData.h"
 #include "settings/RegistryRoots.h"
+#include "settings/SettingsKeys.h"
 
 #include <algorithm>
 #include <utility>
@@ -26,7 +28,7 @@ constexpr std::uint32_t kAllAccess = 0xF003F;
 
 // The program's run-at-login value, the one the autostart folder mirrors.
 const std::vector<WString> kRunPath = {u"Software", u"Microsoft", u"Windows", u"CurrentVersion", u"Run"};
-constexpr WStringView kRunValueName = u"Zarvo Desktop";
+constexpr WStringView kRunValueName = keys::RunValue;
 
 std::optional<WString> RunCommandLine(const RegFileTree& tree) {
     const RegFileKey* run = tree.Find(u"HKEY_CURRENT_USER", kRunPath);
@@ -75,16 +77,6 @@ bool SamePath(const std::vector<WString>& a, const std::vector<WString>& b) {
     return true;
 }
 
-std::filesystem::path ConfigHome() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    // The XDG rules ignore a relative setting.
-    if (xdg != nullptr && xdg[0] == '/') {
-        return xdg;
-    }
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : "") / ".config";
-}
-
 std::string TimestampNow() {
     const std::time_t now = std::time(nullptr);
     std::tm parts{};
@@ -98,19 +90,25 @@ std::string TimestampNow() {
 
 RegFileRegistry::RegFileRegistry(std::filesystem::path regFile, std::filesystem::path autostartDir)
     : regFile_(std::move(regFile)) {
-    lockFile_ = regFile_;
-    lockFile_ += ".lock";
+    // Without a file there is nothing to lock, and no lock file beside
+    // whatever folder the program was started in.
+    if (!regFile_.empty()) {
+        lockFile_ = regFile_;
+        lockFile_ += ".lock";
+    }
     if (!autostartDir.empty()) {
         mirror_.emplace(std::move(autostartDir));
     }
 }
 
 std::filesystem::path RegFileRegistry::DefaultRegFilePath() {
-    return ConfigHome() / "zarvo-desktop" / "registry.reg";
+    const std::filesystem::path config = XdgConfigHome();
+    return config.empty() ? config : config / "zarvo-desktop" / "registry.reg";
 }
 
 std::filesystem::path RegFileRegistry::DefaultAutostartDir() {
-    return ConfigHome() / "autostart";
+    const std::filesystem::path config = XdgConfigHome();
+    return config.empty() ? config : config / "autostart";
 }
 
 std::unique_ptr<Registry> CreateUserRegistry() {

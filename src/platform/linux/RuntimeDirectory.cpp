@@ -1,6 +1,7 @@
 #include "platform/linux/RuntimeDirectory.h"
 
 #include "platform/linux/PrivateFolder.h"
+#include "platform/linux/XdgFolders.h"
 
 #include <cstdlib>
 #include <string>
@@ -8,17 +9,8 @@
 #include <unistd.h>
 
 namespace zarvo {
-namespace {
-
-const char* SessionRuntimeDirectory() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime != nullptr && *runtime != '\0' ? runtime : nullptr;
-}
-
-} // namespace
-
 std::filesystem::path RuntimeDirectory() {
-    if (const char* runtime = SessionRuntimeDirectory()) {
+    if (auto runtime = XdgRuntimeDir(); !runtime.empty()) {
         return runtime;
     }
     std::error_code error;
@@ -27,7 +19,7 @@ std::filesystem::path RuntimeDirectory() {
 }
 
 void ProvideRuntimeDirectory() {
-    if (SessionRuntimeDirectory() != nullptr) {
+    if (!XdgRuntimeDir().empty()) {
         return;
     }
     // A folder someone else made (or left open to others) in a shared temporary

@@ -2,23 +2,16 @@
 
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/PrivateFolder.h"
+#include "platform/linux/XdgFolders.h"
 
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace zarvo {
 
 std::filesystem::path StateFolder::Default() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/') {
-        return std::filesystem::path(state) / "zarvo-desktop";
-    }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
-        return std::filesystem::path(home) / ".local" / "state" / "zarvo-desktop";
-    }
-    return {};
+    const std::filesystem::path state = XdgStateHome();
+    return state.empty() ? state : state / "zarvo-desktop";
 }
 
 bool StateFolder::Prepare(const std::filesystem::path& folder) {

@@ -2,9 +2,11 @@
 
 #include "engine/WallpaperPosition.h"
 #include "platform/win32/Win32FileOps.h"
+#include "platform/win32/Win32SystemInfo.h"
 #include "platform/win32/Win32WallpaperBitmap.h"
 #include "platform/win32/WinText.h"
 #include "settings/SettingsKeys.h"
+#include "ui/OsVersionClass.h"
 
 #include <windows.h>
 
@@ -220,6 +222,10 @@ bool Win32Desktop::SetWallpaper(const std::filesystem::path& image, int position
         }
     }
     return SetThroughSystemParameters(file, position);
+}
+
+bool Win32Desktop::KnowsFitAndFill() {
+    return OsVersionClass(Win32SystemInfo::OsMajorVersion()) >= 3;
 }
 
 bool Win32Desktop::GetWallpaper(WString* path, std::uint32_t* style) {

@@ -15,6 +15,8 @@ class Win32Desktop : public Desktop {
 public:
     bool SetWallpaper(const std::filesystem::path& image, int position) override;
     bool GetWallpaper(WString* path, std::uint32_t* style) override;
+    // The shell knows fit and fill from the version class 3 on.
+    bool KnowsFitAndFill() override;
 };
 
 } // namespace zarvo

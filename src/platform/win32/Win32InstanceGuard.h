@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Product.h"
 #include "common/Text.h"
 #include "platform/InstanceGuard.h"
 
@@ -16,7 +17,7 @@ class Win32InstanceGuard : public InstanceGuard {
 public:
     static constexpr char16_t DefaultMutexName[] = u"Zarvo.Created.By.Quennick";
     static constexpr char16_t MainDialogClass[] = u"#32770";
-    static constexpr char16_t MainDialogTitle[] = u"Zarvo Desktop";
+    static constexpr const char16_t* MainDialogTitle = ProductName;
     // The message-only window that takes commands, named after the mutex so
     // that it belongs to the same guard.
     static constexpr char16_t CommandWindowClass[] = u"ZarvoDesktopCommands";

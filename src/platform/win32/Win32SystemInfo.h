@@ -8,7 +8,8 @@ class Win32SystemInfo : public SystemInfo {
 public:
     std::filesystem::path ModulePath() override;
     bool IsAdministrator() override;
-    int OsMajorVersion() override;
+    // The major version Windows reports; 0 when unknown.
+    static int OsMajorVersion();
     WString DefaultBackgroundDirectory() override;
 };
 

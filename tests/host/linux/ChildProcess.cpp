@@ -2,55 +2,105 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace zarvo::test {
+namespace {
+
+std::string NameOf(const std::string& entry) {
+    return entry.substr(0, entry.find('='));
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& text : strings) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
 
 ChildProcess::~ChildProcess() {
-    Kill();
+    End(SIGTERM);
 }
 
 std::filesystem::path ChildProcess::Tool(const std::string& name) {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
 }
 
-bool ChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                         const std::filesystem::path& configHome) {
+bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    End(SIGTERM);
     // Everything the child needs is made before the fork: the test process
     // has threads, and the child may only exec.
-    std::vector<std::string> strings = {program.string()};
-    strings.insert(strings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : strings) {
-        argv.push_back(text.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + configHome.string()};
+    std::vector<std::string> arguments = argv;
+    std::vector<std::string> variables = environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "XDG_CONFIG_HOME=", 16) != 0) {
-            environment.emplace_back(*entry);
+        const std::string name = NameOf(*entry);
+        bool replaced = false;
+        for (const std::string& given : environment) {
+            replaced = replaced || NameOf(given) == name;
+        }
+        if (!replaced) {
+            variables.emplace_back(*entry);
         }
     }
-    std::vector<char*> envp;
-    for (std::string& text : environment) {
-        envp.push_back(text.data());
-    }
-    envp.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) {
+    std::vector<char*> args = Pointers(arguments);
+    std::vector<char*> envp = Pointers(variables);
+    int ends[2];
+    if (arguments.empty() || ::pipe2(ends, O_CLOEXEC) != 0) {
         return false;
     }
+    const pid_t child = ::fork();
     if (child == 0) {
-        ::execve(argv[0], argv.data(), envp.data());
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::execvpe(args[0], args.data(), envp.data());
         ::_exit(127);
     }
+    ::close(ends[1]);
+    if (child < 0) {
+        ::close(ends[0]);
+        return false;
+    }
+    output_ = ends[0];
     process_ = child;
     running_ = true;
     return true;
+}
+
+std::string ChildProcess::ReadLine() {
+    std::string line;
+    char c = 0;
+    while (output_ >= 0 && ::read(output_, &c, 1) == 1 && c != '\n') {
+        line += c;
+    }
+    return line;
+}
+
+std::string ChildProcess::ReadRest() {
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while (output_ >= 0 && (got = ::read(output_, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+int ChildProcess::Wait() {
+    if (!running_) {
+        return -1;
+    }
+    running_ = false;
+    int status = 0;
+    while (::waitpid(static_cast<pid_t>(process_), &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool ChildProcess::Kill() {
@@ -64,6 +114,24 @@ bool ChildProcess::Kill() {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+void ChildProcess::End(int signal) {
+    if (running_) {
+        running_ = false;
+        const auto pid = static_cast<pid_t>(process_);
+        ::kill(pid, signal);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    CloseOutput();
+}
+
+void ChildProcess::CloseOutput() {
+    if (output_ >= 0) {
+        ::close(output_);
+        output_ = -1;
+    }
 }
 
 } // namespace zarvo::test

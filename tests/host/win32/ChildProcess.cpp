@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cwchar>
+#include <string_view>
+
 namespace zarvo::test {
 
 namespace {
@@ -35,17 +38,41 @@ std::filesystem::path ChildProcess::Tool(const std::string& name) {
     return std::filesystem::path(std::wstring(self, length)).parent_path() / (name + ".exe");
 }
 
-bool ChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                         const std::filesystem::path&) {
-    std::wstring commandLine = Quoted(program.wstring());
-    for (const std::string& argument : arguments) {
-        commandLine += L" " + Quoted(std::filesystem::path(argument).wstring());
+bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    Kill();
+    if (argv.empty()) {
+        return false;
     }
+    std::wstring commandLine;
+    for (const std::string& argument : argv) {
+        commandLine += (commandLine.empty() ? L"" : L" ") + Quoted(std::filesystem::path(argument).wstring());
+    }
+    // The test's own variables with the given ones over them, as a block of
+    // "NAME=value" strings ending in an empty one.
+    std::wstring block;
+    for (const std::string& entry : environment) {
+        block += std::filesystem::path(entry).wstring() + L'\0';
+    }
+    if (wchar_t* own = GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = own; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+            const std::wstring_view text(entry);
+            bool replaced = false;
+            for (const std::string& given : environment) {
+                const std::wstring name = std::filesystem::path(given.substr(0, given.find('=') + 1)).wstring();
+                replaced = replaced || (text.size() >= name.size() && _wcsnicmp(entry, name.c_str(), name.size()) == 0);
+            }
+            if (!replaced) {
+                block.append(text) += L'\0';
+            }
+        }
+        FreeEnvironmentStringsW(own);
+    }
+    block += L'\0';
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info)) {
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                        nullptr, &startup, &info)) {
         return false;
     }
     CloseHandle(info.hThread);

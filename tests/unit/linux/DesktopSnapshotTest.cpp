@@ -5,14 +5,15 @@
 // run here, through a stand-in that runs its scripts.
 #include "common/PathText.h"
 #include "engine/WallpaperApplier.h"
+#include "host/ChildProcess.h"
 #include "host/ScriptedUserInterface.h"
 #include "platform/Desktop.h"
 #include "platform/FileOps.h"
 #include "platform/linux/FileUri.h"
 #include "platform/linux/GVariantText.h"
 #include "platform/linux/ProcessRunner.h"
-#include "unit/linux/ChildProcess.h"
 #include "unit/linux/DesktopTestSupport.h"
+#include "unit/linux/PrivateSessionBus.h"
 #include "unit/linux/PrivateXvfb.h"
 #include "unit/linux/X11TestDisplay.h"
 
@@ -29,6 +30,7 @@ namespace zarvo {
 namespace {
 
 using namespace desktoptest;
+using test::ChildProcess;
 namespace fs = std::filesystem;
 
 bool Installed(const std::string& program) {

@@ -6,69 +6,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/FileBytes.h"
+#include "host/TempDir.h"
+#include "host/linux/ScopedEnv.h"
 #include "platform/SystemInfo.h"
 
 #include <jpeglib.h>
 
 namespace zarvo::desktoptest {
 
-// A folder of its own for one test, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zarvo-wall-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TempDir() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-// Sets environment variables for one test and puts the old values back.
-class ScopedEnv {
-public:
-    ~ScopedEnv() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-    }
-    void Set(const std::string& name, const std::string& value) {
-        Save(name);
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    void Unset(const std::string& name) {
-        Save(name);
-        ::unsetenv(name.c_str());
-    }
-
-private:
-    void Save(const std::string& name) {
-        if (saved_.count(name) == 0) {
-            const char* value = std::getenv(name.c_str());
-            saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
-        }
-    }
-    std::map<std::string, std::optional<std::string>> saved_;
-};
+using test::ScopedEnv;
+using test::TempDir;
 
 // This machine runs the tests as one user; the answer is the test's to choose.
 class FixedSystemInfo : public SystemInfo {
@@ -76,7 +27,6 @@ public:
     bool admin = false;
     std::filesystem::path ModulePath() override { return {}; }
     bool IsAdministrator() override { return admin; }
-    int OsMajorVersion() override { return 10; }
     WString DefaultBackgroundDirectory() override { return {}; }
 };
 

@@ -5,6 +5,7 @@
 #include "host/ProgramRig.h"
 #include "host/ScriptedUserInterface.h"
 #include "host/TempDir.h"
+#include "host/linux/ScopedEnv.h"
 #include "platform/linux/PrivateFolder.h"
 #include "ui/CMainDlg.h"
 
@@ -33,34 +34,6 @@ namespace zarvo::test {
 namespace {
 
 constexpr uid_t kNobody = 65534;
-
-// Environment variables as a test sets them, put back afterwards.
-class ScopedEnvironment {
-public:
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-    }
-    void Set(const std::string& name, const std::optional<std::string>& value) {
-        if (saved_.count(name) == 0) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value) {
-            setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 int Listen(const std::filesystem::path& path) {
     sockaddr_un address{};
@@ -300,7 +273,7 @@ protected:
     }
 
     TempDir dir;
-    ScopedEnvironment env;
+    ScopedEnv env;
 };
 
 TEST_P(SocketFolderTest, TheSocketGoesWhereOnlyThisUserCanReach) {
@@ -346,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
 // folder of its own, and a second start reaches its window.
 TEST(PosixInstanceGuard, ASquattedFolderNeitherSilencesTheProgramNorTakesItsRequests) {
     TempDir dir;
-    ScopedEnvironment env;
+    ScopedEnv env;
     env.Set("XDG_RUNTIME_DIR", std::nullopt);
     env.Set("XDG_SESSION_ID", "s1");
     env.Set("TMPDIR", dir.path().string());
@@ -373,7 +346,7 @@ TEST(PosixInstanceGuard, ASquattedFolderNeitherSilencesTheProgramNorTakesItsRequ
     ProgramRig program;
     PosixInstanceGuard guard;
     ProgramServices services{program.registry.registry(),
-                             program.versioned,
+                             *program.rig.system,
                              guard,
                              program.rig.desktop,
                              *program.rig.files,

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "host/ChildProcess.h"
+
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace zarvo::desktoptest {
@@ -12,7 +13,6 @@ class PrivateXvfb {
 public:
     // extra: more arguments for Xvfb.
     explicit PrivateXvfb(const std::string& screen, const std::vector<std::string>& extra = {});
-    ~PrivateXvfb();
     PrivateXvfb(const PrivateXvfb&) = delete;
     PrivateXvfb& operator=(const PrivateXvfb&) = delete;
 
@@ -20,7 +20,7 @@ public:
     const std::string& name() const { return name_; }
 
 private:
-    pid_t pid_ = -1;
+    test::ChildProcess xvfb_;
     std::string name_;
 };
 

@@ -1,3 +1,4 @@
+#include "host/ChildProcess.h"
 #include "platform/linux/RegFileFormat.h"
 #include "platform/linux/RegFileRegistry.h"
 #include "tools/regfile_writer_steps.h"
@@ -6,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <random>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -18,56 +17,14 @@ namespace {
 
 using regfiletest::ReadWholeFile;
 using regfiletest::RegFileTempDir;
+using test::ChildProcess;
 
 const std::string kWriter = std::string(ZARVO_TOOLS_DIR) + "/regfile_writer";
 
-// Starts the writer with its standard output on a pipe; returns its pid.
-pid_t StartWriter(const std::vector<std::string>& arguments, int* output) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        return -1;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(kWriter.c_str()));
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(kWriter.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    *output = fds[0];
-    return child;
-}
-
-// Reads the writer's first line, which it prints once it is about to write.
-bool WaitForReady(int fd) {
-    std::string line;
-    char c = 0;
-    while (line.size() < 16 && ::read(fd, &c, 1) == 1) {
-        if (c == '\n') {
-            return line == "ready";
-        }
-        line.push_back(c);
-    }
-    return false;
-}
-
-std::string ReadAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return text;
+// The writer's command line; it prints "ready" once it is about to write.
+std::vector<std::string> Writer(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), kWriter);
+    return arguments;
 }
 
 using State = std::map<WString, std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
@@ -102,16 +59,12 @@ TEST(RegFileProcess, WriterKilledAtRandomMomentsLeavesAWholeSettingsFile) {
     std::uint64_t done = 0; // steps known to be in the settings file
     int midWrite = 0;
     for (int round = 0; round < 220; ++round) {
-        int output = -1;
-        const pid_t child = StartWriter({"steps", settingsFile.string(), std::to_string(done)}, &output);
-        ASSERT_GT(child, 0);
-        ASSERT_TRUE(WaitForReady(output)) << "round " << round;
+        ChildProcess child(Writer({"steps", settingsFile.string(), std::to_string(done)}));
+        ASSERT_TRUE(child.Started());
+        ASSERT_EQ(child.ReadLine(), "ready") << "round " << round;
         std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << status;
-        const std::string acks = ReadAll(output);
+        ASSERT_TRUE(child.Kill()) << "the writer stopped on its own";
+        const std::string acks = child.ReadRest();
         const std::uint64_t acked = done + static_cast<std::uint64_t>(std::count(acks.begin(), acks.end(), '\n'));
 
         if (std::filesystem::exists(settingsFile)) {
@@ -138,19 +91,12 @@ TEST(RegFileProcess, ConcurrentWritersLoseNoWrite) {
     RegFileTempDir temp;
     const std::filesystem::path settingsFile = temp.path() / "zarvo-desktop" / "registry.reg";
     constexpr int kCount = 150;
-    int outA = -1;
-    int outB = -1;
-    const pid_t a = StartWriter({"values", settingsFile.string(), "A", std::to_string(kCount)}, &outA);
-    const pid_t b = StartWriter({"values", settingsFile.string(), "B", std::to_string(kCount)}, &outB);
-    ASSERT_GT(a, 0);
-    ASSERT_GT(b, 0);
-    for (pid_t child : {a, b}) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
-    ReadAll(outA);
-    ReadAll(outB);
+    ChildProcess a(Writer({"values", settingsFile.string(), "A", std::to_string(kCount)}));
+    ChildProcess b(Writer({"values", settingsFile.string(), "B", std::to_string(kCount)}));
+    ASSERT_TRUE(a.Started());
+    ASSERT_TRUE(b.Started());
+    EXPECT_EQ(a.Wait(), 0);
+    EXPECT_EQ(b.Wait(), 0);
 
     RegFileRegistry reader(settingsFile);
     const State state = ReadState(reader);

@@ -1,4 +1,5 @@
 #include "platform/linux/RegFileRegistry.h"
+#include "host/linux/ScopedEnv.h"
 #include "platform/PlatformFactory.h"
 #include "platform/linux/RegFileFormat.h"
 #include "platform/linux/RegFileLock.h"
@@ -18,6 +19,7 @@ namespace {
 using regfiletest::ReadWholeFile;
 using regfiletest::RegFileTempDir;
 using regfiletest::WriteWholeFile;
+using test::ScopedEnv;
 
 constexpr std::uint32_t kReadWrite = access::Read | access::Write;
 constexpr WStringView kRunPath = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -429,13 +431,9 @@ TEST_F(RegFileRegistryTest, RunValueIsNotStoredWhenItsAutostartEntryCannotBeWrit
 
 TEST(RegFileRegistryPaths, FollowXdgConfigHome) {
     RegFileTempDir temp;
-    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
-    const std::string savedXdg = oldXdg != nullptr ? oldXdg : "";
-    const char* oldHome = std::getenv("HOME");
-    const std::string savedHome = oldHome != nullptr ? oldHome : "";
-
-    ::setenv("XDG_CONFIG_HOME", (temp.path() / "xdg").c_str(), 1);
-    ::setenv("HOME", (temp.path() / "home").c_str(), 1);
+    ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", (temp.path() / "xdg").native());
+    env.Set("HOME", (temp.path() / "home").native());
     EXPECT_EQ(RegFileRegistry::DefaultRegFilePath(), temp.path() / "xdg" / "zarvo-desktop" / "registry.reg");
     {
         auto user = CreateUserRegistry();
@@ -446,18 +444,32 @@ TEST(RegFileRegistryPaths, FollowXdgConfigHome) {
         EXPECT_TRUE(std::filesystem::exists(temp.path() / "xdg" / "zarvo-desktop" / "registry.reg"));
         EXPECT_TRUE(std::filesystem::exists(temp.path() / "xdg" / "autostart" / "zarvo-desktop.desktop"));
     }
-    ::unsetenv("XDG_CONFIG_HOME");
+    env.Unset("XDG_CONFIG_HOME");
     EXPECT_EQ(RegFileRegistry::DefaultRegFilePath(),
               temp.path() / "home" / ".config" / "zarvo-desktop" / "registry.reg");
+}
 
-    if (oldXdg != nullptr) {
-        ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+// Without any folder for settings nothing is written, neither below the
+// working folder nor at the file system's root, and the caller hears of it.
+TEST(RegFileRegistryPaths, NoHomeMeansNoSettingsFileAnywhere) {
+    RegFileTempDir temp;
+    ScopedEnv env;
+    env.Unset("XDG_CONFIG_HOME");
+    env.Unset("HOME");
+    EXPECT_EQ(RegFileRegistry::DefaultRegFilePath(), std::filesystem::path());
+    EXPECT_EQ(RegFileRegistry::DefaultAutostartDir(), std::filesystem::path());
+    const auto workingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(temp.path());
+    {
+        auto user = CreateUserRegistry();
+        RegKey key = 0;
+        const bool stored =
+            user->Create(hkey::CurrentUser, u"Software\\Zarvo Desktop", kReadWrite, &key) == regerr::Success &&
+            user->SetValue(key, u"Minutes", regtype::Sz, EncodeString(u"5")) == regerr::Success;
+        EXPECT_FALSE(stored);
     }
-    if (oldHome != nullptr) {
-        ::setenv("HOME", savedHome.c_str(), 1);
-    } else {
-        ::unsetenv("HOME");
-    }
+    std::filesystem::current_path(workingFolder);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
 } // namespace

@@ -249,6 +249,10 @@ fs::path ShellFile() {
 // it is, and otherwise a BMP of the picture's size (center, tile) or of the
 // screen's. These tests run under Wine, whose shell object does not set
 // wallpapers, so the system parameter is the road taken.
+TEST(Win32Desktop, KnowsFitAndFillFromMajorVersionSixOn) {
+    EXPECT_EQ(Win32Desktop().KnowsFitAndFill(), LOBYTE(LOWORD(GetVersion())) >= 6);
+}
+
 TEST(Win32Desktop, SetsAPictureAndReadsItBackWithItsPosition) {
     TempFolder folder;
     Wic wic;

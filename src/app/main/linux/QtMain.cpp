@@ -6,6 +6,7 @@
 #include "app/RunProgram.h"
 #include "app/StartSwitch.h"
 #include "common/Clock.h"
+#include "common/Product.h"
 #include "platform/Desktop.h"
 #include "platform/DirectoryReader.h"
 #include "platform/FileOps.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     ProvideRuntimeDirectory();
     // Qt takes its own options (-platform, -display, ...) out of the arguments.
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zarvo Desktop"));
+    QApplication::setApplicationName(QStringLiteral(ZARVO_PRODUCT_NAME));
     QApplication::setDesktopFileName(QStringLiteral("com.zarvo.Desktop"));
 
     std::vector<std::string> arguments;

@@ -2,6 +2,7 @@
 // prints what is stored: a first start creates the defaults.
 
 #include "common/PathText.h"
+#include "common/Product.h"
 #include "platform/PlatformFactory.h"
 #include "platform/UserInterface.h"
 #include "settings/DirectoryList.h"
@@ -49,7 +50,7 @@ int main() {
         ui.ShowMessage(&window, texts::SettingsWriteFailed, texts::Caption, mb::IconError);
         return 1;
     }
-    std::cout << "Settings of Zarvo Desktop\n"
+    std::cout << "Settings of " ZARVO_PRODUCT_NAME "\n"
               << "  Include sub-directories: " << settings.SubDir << "\n"
               << "  Hide loading:            " << settings.Loading << "\n"
               << "  Order:                   " << (settings.Sort == 1 ? "shuffle" : "by name") << "\n"

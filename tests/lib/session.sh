@@ -1,0 +1,165 @@
+# shellcheck shell=bash
+# Sourced by the shell tests and benchmarks: what they all set up around a
+# run, written once. A work folder removed at exit with every process started
+# for the run, a session of the run's own (home, runtime folder, X display,
+# Wine prefix) so that nothing of the user's own is touched, settings for the
+# program, and waiting for a condition.
+# Each script sets `name` (for its messages) before it sources this.
+name=${name:?set name before sourcing session.sh}
+lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# Runs a check and says how it went; failures counts those that failed.
+failures=0
+check() { # name command...
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what"
+        failures=$((failures + 1))
+    fi
+}
+
+# Stops with a message unless every tool is installed.
+require_tools() { # tool...
+    local tool
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "$name: missing $tool (scripts/bootstrap installs it)" >&2
+            exit 1
+        fi
+    done
+}
+
+# Ends the script with success while the build holds no Qt program: the
+# settings report stands in for it in builds without Qt.
+require_qt_program() { # program
+    if [ ! -x "$1" ]; then
+        echo "$name: skipped: $1 is not built"
+        exit 0
+    fi
+    # Not grep -q: it stops at the first match, ldd may then die of the
+    # closed pipe, and pipefail would take that for "no Qt".
+    if ! ldd "$1" | grep libQt6Widgets >/dev/null; then
+        echo "$name: skipped: the program is still the settings report (built without Qt)"
+        exit 0
+    fi
+}
+
+# work: a new folder; pids: processes stopped at exit, after the commands
+# given to at_exit; then the folder goes.
+begin_work() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-$name.XXXXXX")
+    pids=()
+    exit_commands=()
+    trap end_work EXIT
+}
+at_exit() { # command line, run by eval
+    exit_commands+=("$1")
+}
+end_work() {
+    local command pid
+    for command in "${exit_commands[@]}"; do
+        eval "$command" || true
+    done
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+
+# A home, a runtime folder and settings below $work; no desktop, display or
+# session bus of the user's is named any more.
+private_session() {
+    export HOME="$work/home"
+    export XDG_CONFIG_HOME="$HOME/.config"
+    export XDG_RUNTIME_DIR="$work/run"
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+    unset DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION SWAYSOCK KDE_FULL_SESSION
+    unset GNOME_DESKTOP_SESSION_ID DBUS_SESSION_BUS_ADDRESS GSETTINGS_BACKEND
+}
+
+# Xvfb on a display number it picks itself; DISPLAY names it.
+private_display() { # WIDTHxHEIGHTxDEPTH
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    pids+=($!)
+    wait_for 10 test -s "$work/display" || { echo "$name: Xvfb did not start" >&2; exit 1; }
+    DISPLAY=":$(head -n 1 "$work/display")"
+    export DISPLAY
+}
+
+# openbox on the display when it is installed. A window mapped while the
+# window manager is still starting may stay unmanaged: it is waited for.
+window_manager() {
+    command -v openbox >/dev/null || return 0
+    openbox >/dev/null 2>&1 &
+    pids+=($!)
+    if command -v xprop >/dev/null; then
+        wait_for 10 window_manager_ready || echo "$name: openbox did not announce itself; going on"
+    fi
+}
+window_manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# A 64-bit Wine prefix below $work, without Mono or Gecko questions; its
+# wineserver is stopped at exit.
+private_wine_prefix() {
+    export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+    # shellcheck disable=SC2016 # expanded at exit
+    at_exit 'WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1'
+}
+
+# The prefix made with every program of it in one virtual desktop, so that
+# the driver (tests/wine/driver.cpp, built as $work/driver.exe) and the
+# program see each other's windows and exit codes come back from wine.
+wine_desktop() {
+    x86_64-w64-mingw32-g++-posix -O1 -municode -static -o "$work/driver.exe" "$lib_dir/../wine/driver.cpp" -lgdi32
+    wine wineboot -i >/dev/null 2>&1 || true
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d zarvo /f >/dev/null
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v zarvo /d 800x600 /f >/dev/null
+}
+# A check made by the driver.
+step() { # name driver-arguments...
+    local what=$1
+    shift
+    check "$what" wine "$work/driver.exe" "$@"
+}
+
+# A picture of one colour, as the program reads BMP files.
+make_picture() { # '#RRGGBB' file
+    convert -size 64x48 xc:"$1" -type TrueColor "BMP3:$2"
+}
+
+# The program's settings file: one folder of pictures (with its sub-folders
+# when subdir is 1), stretched, the loading dialog hidden, the given interval.
+write_settings() { # folder minutes hours [subdir]
+    mkdir -p "$XDG_CONFIG_HOME/zarvo-desktop"
+    cat >"$XDG_CONFIG_HOME/zarvo-desktop/registry.reg" <<REG
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\\Software\\Zarvo Desktop]
+"SubDir"=dword:$(printf %08x "${4:-0}")
+"Loading"=dword:00000001
+"Sort"=dword:00000000
+"Position"=dword:00000002
+"Minutes"=dword:$(printf %08x "$2")
+"Hours"=dword:$(printf %08x "$3")
+"Version"=dword:00012300
+
+[HKEY_CURRENT_USER\\Software\\Zarvo Desktop\\Dirs]
+"Count"=dword:00000001
+"0"="$1"
+REG
+    chmod 600 "$XDG_CONFIG_HOME/zarvo-desktop/registry.reg"
+}
+
+wait_for() { # seconds, command...
+    local limit=$1
+    shift
+    for _ in $(seq $((limit * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
