@@ -653,7 +653,7 @@ TEST_F(QtDialogHostTest, TrayIconOnlyWhereThereIsANotificationArea) {
     QtDialogWindow* window = Open(129, handler);
     const bool available = QSystemTrayIcon::isSystemTrayAvailable();
     EXPECT_EQ(host.TrayAdd(*window, 0xC000, 128, u"Zarvo Desktop"), available);
-    QSystemTrayIcon* icon = host.TrayIconOf(*window);
+    QObject* icon = host.TrayIconOf(*window);
     EXPECT_EQ(host.TrayAdd(*window, 0xC000, 128, u"Zarvo Desktop"), available); // still there
     EXPECT_EQ(host.TrayIconOf(*window), icon);                                  // one icon at most
     host.TrayDelete(*window);

@@ -27,6 +27,7 @@ constexpr unsigned kMButtonUp = 0x0208;
 constexpr int kEndStepMs = 20;
 // How often to look for a notification area while there is none: a tray
 // started after the program (a panel, a bar) gets the icon within this time.
+// A StatusNotifierItem watcher is also seen the moment it takes its bus name.
 constexpr int kTrayWatchMilliseconds = 3000;
 
 } // namespace
@@ -47,8 +48,12 @@ QtDialogHost::QtDialogHost() {
                              [this] { RunIdleHandlers(); });
 }
 
+bool QtDialogHost::TrayAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable() || sniHosts_.Present();
+}
+
 void QtDialogHost::LookForTray() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!TrayAvailable()) {
         return;
     }
     trayWatch_.stop();
@@ -234,10 +239,16 @@ bool QtDialogHost::TrayAdd(DialogWindow& owner, unsigned callbackMessage, int ic
     if (window == nullptr) {
         return false;
     }
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!TrayAvailable()) {
         if (std::find(trayWaiters_.begin(), trayWaiters_.end(), window) == trayWaiters_.end()) {
             trayWaiters_.emplace_back(window);
         }
+        // A watcher taking its name ends the wait at once, not at the next look.
+        sniHosts_.Watch([this] {
+            if (trayWatch_.isActive()) {
+                LookForTray();
+            }
+        });
         trayWatch_.start();
         return false;
     }
@@ -245,35 +256,39 @@ bool QtDialogHost::TrayAdd(DialogWindow& owner, unsigned callbackMessage, int ic
     if (!slot.isNull()) {
         return true;
     }
-    auto* icon = new QSystemTrayIcon(QtImages::Icon(iconId), window);
-    icon->setToolTip(ToQString(tip));
     QPointer<QtDialogWindow> target(window);
-    QObject::connect(icon, &QSystemTrayIcon::activated, window,
-                     [target, callbackMessage](QSystemTrayIcon::ActivationReason reason) {
-                         if (target.isNull()) {
-                             return;
-                         }
-                         unsigned mouse = 0;
-                         switch (reason) {
-                         case QSystemTrayIcon::Trigger:
-                             mouse = msg::LButtonUp;
-                             break;
-                         case QSystemTrayIcon::Context:
-                             mouse = msg::RButtonUp;
-                             break;
-                         case QSystemTrayIcon::DoubleClick:
-                             mouse = kLButtonDoubleClick;
-                             break;
-                         case QSystemTrayIcon::MiddleClick:
-                             mouse = kMButtonUp;
-                             break;
-                         case QSystemTrayIcon::Unknown:
-                             return;
-                         }
-                         target->Deliver(Message{callbackMessage, 0, static_cast<std::intptr_t>(mouse)});
-                     });
-    icon->show();
-    slot = icon;
+    const auto deliver = [target, callbackMessage](QSystemTrayIcon::ActivationReason reason) {
+        if (target.isNull()) {
+            return;
+        }
+        unsigned mouse = 0;
+        switch (reason) {
+        case QSystemTrayIcon::Trigger:
+            mouse = msg::LButtonUp;
+            break;
+        case QSystemTrayIcon::Context:
+            mouse = msg::RButtonUp;
+            break;
+        case QSystemTrayIcon::DoubleClick:
+            mouse = kLButtonDoubleClick;
+            break;
+        case QSystemTrayIcon::MiddleClick:
+            mouse = kMButtonUp;
+            break;
+        case QSystemTrayIcon::Unknown:
+            return;
+        }
+        target->Deliver(Message{callbackMessage, 0, static_cast<std::intptr_t>(mouse)});
+    };
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        auto* icon = new QSystemTrayIcon(QtImages::Icon(iconId), window);
+        icon->setToolTip(ToQString(tip));
+        QObject::connect(icon, &QSystemTrayIcon::activated, window, deliver);
+        icon->show();
+        slot = icon;
+    } else {
+        slot = new QtStatusNotifierItem(QtImages::Icon(iconId), ToQString(tip), deliver, window);
+    }
     return true;
 }
 
@@ -283,13 +298,15 @@ void QtDialogHost::TrayDelete(DialogWindow& owner) {
         return;
     }
     if (!found->second.isNull()) {
-        found->second->hide();
+        if (auto* icon = qobject_cast<QSystemTrayIcon*>(found->second.data())) {
+            icon->hide();
+        }
         found->second->deleteLater();
     }
     trays_.erase(found);
 }
 
-QSystemTrayIcon* QtDialogHost::TrayIconOf(DialogWindow& owner) const {
+QObject* QtDialogHost::TrayIconOf(DialogWindow& owner) const {
     const auto found = trays_.find(&owner);
     return found == trays_.end() ? nullptr : found->second.data();
 }
