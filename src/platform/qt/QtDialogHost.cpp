@@ -287,7 +287,8 @@ bool QtDialogHost::TrayAdd(DialogWindow& owner, unsigned callbackMessage, int ic
         icon->show();
         slot = icon;
     } else {
-        slot = new QtStatusNotifierItem(QtImages::Icon(iconId), ToQString(tip), deliver, window);
+        slot = new QtStatusNotifierItem(QDBusConnection::sessionBus(), QtImages::Icon(iconId), ToQString(tip), deliver,
+                                        window);
     }
     return true;
 }

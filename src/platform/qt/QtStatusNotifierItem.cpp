@@ -85,17 +85,17 @@ SniPixmaps PixmapsOf(const QIcon& icon) {
 
 } // namespace
 
-QtStatusNotifierItem::QtStatusNotifierItem(const QIcon& icon, const QString& tip, Activated activated, QObject* parent)
-    : QObject(parent), activated_(std::move(activated)), tip_(tip), pixmaps_(PixmapsOf(icon)) {
+QtStatusNotifierItem::QtStatusNotifierItem(QDBusConnection bus, const QIcon& icon, const QString& tip,
+                                           Activated activated, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), activated_(std::move(activated)), tip_(tip), pixmaps_(PixmapsOf(icon)) {
     RegisterTypes();
     static int made = 0;
     service_ = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(++made);
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.registerObject(kItemPath, this,
-                       QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals |
-                           QDBusConnection::ExportAllProperties);
-    bus.registerService(service_);
-    watcher_.setConnection(bus);
+    bus_.registerObject(kItemPath, this,
+                        QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals |
+                            QDBusConnection::ExportAllProperties);
+    bus_.registerService(service_);
+    watcher_.setConnection(bus_);
     watcher_.addWatchedService(kWatcherService);
     watcher_.setWatchMode(QDBusServiceWatcher::WatchForRegistration);
     connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] { RegisterWithWatcher(); });
@@ -104,9 +104,8 @@ QtStatusNotifierItem::QtStatusNotifierItem(const QIcon& icon, const QString& tip
 
 QtStatusNotifierItem::~QtStatusNotifierItem() {
     // Leaving the bus name is what tells the watcher the item is gone.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterService(service_);
-    bus.unregisterObject(kItemPath);
+    bus_.unregisterService(service_);
+    bus_.unregisterObject(kItemPath);
 }
 
 QString QtStatusNotifierItem::id() const {
@@ -143,7 +142,7 @@ void QtStatusNotifierItem::RegisterWithWatcher() {
                                                        QStringLiteral("RegisterStatusNotifierItem"));
     call << service_;
     // Not waited for: a watcher that is not there yet gets the item when it comes.
-    QDBusConnection::sessionBus().asyncCall(call);
+    bus_.asyncCall(call);
 }
 
 void QtStatusNotifierHosts::Watch(std::function<void()> appeared) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QIcon>
 #include <QList>
@@ -27,6 +29,11 @@ struct SniToolTip {
     QString title;
     QString text;
 };
+
+QDBusArgument& operator<<(QDBusArgument& argument, const SniPixmap& pixmap);
+const QDBusArgument& operator>>(const QDBusArgument& argument, SniPixmap& pixmap);
+QDBusArgument& operator<<(QDBusArgument& argument, const SniToolTip& tip);
+const QDBusArgument& operator>>(const QDBusArgument& argument, SniToolTip& tip);
 
 // The notification-area icon in a StatusNotifierItem host (KDE's panel,
 // sway's bar, GNOME with the AppIndicator extension) that appeared after the
@@ -56,7 +63,9 @@ class QtStatusNotifierItem : public QObject {
 public:
     using Activated = std::function<void(QSystemTrayIcon::ActivationReason)>;
 
-    QtStatusNotifierItem(const QIcon& icon, const QString& tip, Activated activated, QObject* parent);
+    // Shown on the bus's watcher from now on.
+    QtStatusNotifierItem(QDBusConnection bus, const QIcon& icon, const QString& tip, Activated activated,
+                         QObject* parent);
     ~QtStatusNotifierItem() override;
 
     // The bus name the item is registered under.
@@ -90,6 +99,7 @@ private:
     void RegisterWithWatcher();
     void Tell(QSystemTrayIcon::ActivationReason reason);
 
+    QDBusConnection bus_;
     Activated activated_;
     QString tip_;
     SniPixmaps pixmaps_;
