@@ -4,7 +4,7 @@
 # window iconic; then sway starts headless with its bar, which is the watcher
 # and the host; the program's item registers with the watcher, Hide hides the
 # window, the item's Activate through D-Bus shows it again and its ContextMenu
-# pops up the program's menu.
+# pops up the program's menu; the menu as a host draws it pauses the program.
 #   tests/e2e/sni-tray.sh LINUX_BUILD_DIR
 # Skips (exit 0) while the program is not the Qt desktop program.
 set -euo pipefail
@@ -101,4 +101,24 @@ popup_shown && fail "a second window is shown before the menu was asked for"
 item_call ContextMenu 0 0 >/dev/null
 wait_for 10 popup_shown || fail "ContextMenu popped up no menu"
 xdotool key Escape
+popup_gone() { ! popup_shown; }
+wait_for 10 popup_gone || fail "the menu did not close"
+
+# A host that draws the menu itself (GNOME's AppIndicator extension) lays out
+# the program's menu of the moment, and a choice in it is the menu's choice.
+menu_call() { # method, arguments...
+    local method=$1
+    shift
+    gdbus call --session --dest "$item" --object-path /MenuBar --method "com.canonical.dbusmenu.$method" "$@"
+}
+[ "$(item_get Menu)" = "(<objectpath '/MenuBar'>,)" ] || fail "the item names no menu: $(item_get Menu)"
+layout=$(menu_call GetLayout 0 'int32 -1' '[]')
+for label in Stop Pause Next Previous Exit; do
+    grep -q "'label': <'$label'>" <<<"$layout" || fail "no $label in the host's menu: $layout"
+done
+status_is() { timeout 30 "$program" --status 2>/dev/null | grep -qx "state: $1"; }
+status_is running || fail "the program is not running: $("$program" --status 2>&1)"
+menu_call Event 1117 clicked '<0>' 0 >/dev/null
+wait_for 10 status_is paused || fail "Pause in the host's menu left the program $("$program" --status 2>&1)"
+menu_call GetLayout 0 'int32 -1' '[]' | grep -q "'label': <'Resume'>" || fail "the host's menu does not offer Resume once paused"
 echo "sni-tray: passed"

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QImage>
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace zarvo {
 namespace {
@@ -39,9 +42,13 @@ protected:
         QDBusConnection program = QDBusConnection::connectToBus(address, QStringLiteral("program"));
         QDBusConnection host = QDBusConnection::connectToBus(address, QStringLiteral("host"));
         ASSERT_TRUE(program.isConnected() && host.isConnected());
-        item_.emplace(
-            program, QtImages::Icon(128), QStringLiteral("Zarvo Desktop"),
-            [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); }, nullptr);
+        QtStatusNotifierItem::Actions actions{
+            [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); },
+            [] {
+                return std::vector<MenuItem>{{1109, u"Start"}, {0, u""}, {1112, u"About_"}, {0, u""}, {2, u"Exit"}};
+            },
+            [this](int id) { chosen_.push_back(id); }};
+        item_.emplace(program, QtImages::Icon(128), QStringLiteral("Zarvo Desktop"), actions, nullptr);
     }
 
     void TearDown() override {
@@ -53,9 +60,9 @@ protected:
     }
 
     // Served while waiting: the item answers on this same thread.
-    QDBusMessage Call(const QString& interface, const QString& method, const QVariantList& arguments) {
-        QDBusMessage call = QDBusMessage::createMethodCall(item_->serviceName(), QStringLiteral("/StatusNotifierItem"),
-                                                           interface, method);
+    QDBusMessage Call(const QString& interface, const QString& method, const QVariantList& arguments,
+                      const QString& path = QStringLiteral("/StatusNotifierItem")) {
+        QDBusMessage call = QDBusMessage::createMethodCall(item_->serviceName(), path, interface, method);
         call.setArguments(arguments);
         pending_ = QDBusConnection(QStringLiteral("host")).asyncCall(call);
         EXPECT_TRUE(ServeUntil([this] { return pending_->isFinished(); }));
@@ -67,6 +74,13 @@ protected:
                                         {QStringLiteral("org.kde.StatusNotifierItem"), name});
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+
+    QDBusMessage MenuCall(const QString& method, const QVariantList& arguments) {
+        const QDBusMessage reply =
+            Call(QStringLiteral("com.canonical.dbusmenu"), method, arguments, QStringLiteral("/MenuBar"));
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return reply;
     }
 
     // A click runs what it opens (a menu) until that closes: the host must
@@ -81,6 +95,7 @@ protected:
     std::optional<QDBusPendingCall> pending_;
     std::vector<QSystemTrayIcon::ActivationReason> reasons_;
     std::vector<bool> answeredBeforeHandled_;
+    std::vector<int> chosen_;
 };
 
 TEST_F(QtStatusNotifierItemTest, AHostReadsTheIconAtEveryStoredSizeAsBigEndianArgb) {
@@ -133,6 +148,43 @@ TEST_F(QtStatusNotifierItemTest, ClicksInTheHostAreTheTrayIconsReasonsHandledAft
         EXPECT_EQ(reasons_, std::vector{click.reason});
         EXPECT_EQ(answeredBeforeHandled_, std::vector{true});
     }
+}
+
+TEST_F(QtStatusNotifierItemTest, AHostThatDrawsTheMenuGetsTheProgramsEntriesAndItsChoiceIsAPopupMenusChoice) {
+    EXPECT_EQ(qdbus_cast<QDBusObjectPath>(Property(QStringLiteral("Menu"))).path(), QStringLiteral("/MenuBar"));
+    EXPECT_TRUE(MenuCall(QStringLiteral("AboutToShow"), {0}).arguments().value(0).toBool());
+    const QDBusMessage reply = MenuCall(QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    ASSERT_EQ(reply.arguments().size(), 2);
+    const auto root = qdbus_cast<DbusMenuLayout>(reply.arguments()[1]);
+    EXPECT_EQ(root.id, 0);
+    std::vector<std::pair<QString, QString>> entries; // label, type
+    std::vector<int> ids;
+    for (const DbusMenuLayout& entry : root.children) {
+        entries.emplace_back(entry.properties.value(QStringLiteral("label")).toString(),
+                             entry.properties.value(QStringLiteral("type")).toString());
+        ids.push_back(entry.id);
+    }
+    const std::vector<std::pair<QString, QString>> expected{{QStringLiteral("Start"), QString()},
+                                                            {QString(), QStringLiteral("separator")},
+                                                            {QStringLiteral("About__"), QString()},
+                                                            {QString(), QStringLiteral("separator")},
+                                                            {QStringLiteral("Exit"), QString()}};
+    EXPECT_EQ(entries, expected);
+    ASSERT_EQ(ids.size(), 5u);
+    EXPECT_EQ(ids[0], 1109);
+    EXPECT_EQ(ids[2], 1112);
+    EXPECT_NE(ids[1], ids[3]); // each separator an entry of its own
+
+    const auto event = [this](int id, const char* kind) {
+        MenuCall(QStringLiteral("Event"),
+                 {id, QString::fromLatin1(kind), QVariant::fromValue(QDBusVariant(0)), QVariant::fromValue(0u)});
+    };
+    event(1112, "hovered");
+    event(ids[1], "clicked");
+    event(4711, "clicked");
+    EXPECT_TRUE(chosen_.empty());
+    event(1112, "clicked");
+    EXPECT_EQ(chosen_, std::vector{1112});
 }
 
 } // namespace

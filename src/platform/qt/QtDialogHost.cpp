@@ -30,6 +30,19 @@ constexpr int kEndStepMs = 20;
 // A StatusNotifierItem watcher is also seen the moment it takes its bus name.
 constexpr int kTrayWatchMilliseconds = 3000;
 
+// A menu's choice arrives as a command after the menu has gone, as a posted one would.
+void PostCommand(QtDialogWindow& window, int id) {
+    QPointer<QtDialogWindow> target(&window);
+    QMetaObject::invokeMethod(
+        &window,
+        [target, id] {
+            if (!target.isNull()) {
+                target->DeliverCommand(id, notify::Clicked);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 QtDialogHost::QtDialogHost() {
@@ -287,8 +300,22 @@ bool QtDialogHost::TrayAdd(DialogWindow& owner, unsigned callbackMessage, int ic
         icon->show();
         slot = icon;
     } else {
-        slot = new QtStatusNotifierItem(QDBusConnection::sessionBus(), QtImages::Icon(iconId), ToQString(tip), deliver,
-                                        window);
+        // A host that draws the menu itself gets the one the dialog pops up
+        // for a right click, taken as it is handed over.
+        auto menu = [this, deliver] {
+            std::vector<MenuItem> items;
+            menuTaken_ = &items;
+            deliver(QSystemTrayIcon::Context);
+            menuTaken_ = nullptr;
+            return items;
+        };
+        auto choose = [target](int id) {
+            if (!target.isNull()) {
+                PostCommand(*target, id);
+            }
+        };
+        slot = new QtStatusNotifierItem(QDBusConnection::sessionBus(), QtImages::Icon(iconId), ToQString(tip),
+                                        {deliver, menu, choose}, window);
     }
     return true;
 }
@@ -317,6 +344,10 @@ void QtDialogHost::TrackPopupMenu(DialogWindow& owner, const std::vector<MenuIte
     if (window == nullptr) {
         return;
     }
+    if (menuTaken_ != nullptr) {
+        *menuTaken_ = items;
+        return;
+    }
     QMenu menu(window);
     menu.setObjectName(QStringLiteral("popup"));
     for (const MenuItem& item : items) {
@@ -327,20 +358,9 @@ void QtDialogHost::TrackPopupMenu(DialogWindow& owner, const std::vector<MenuIte
         }
     }
     QAction* chosen = menu.exec(QPoint(at.x, at.y));
-    if (chosen == nullptr) {
-        return;
+    if (chosen != nullptr) {
+        PostCommand(*window, chosen->data().toInt());
     }
-    // The choice arrives as a command after the menu has gone, as a posted one would.
-    const int id = chosen->data().toInt();
-    QPointer<QtDialogWindow> target(window);
-    QMetaObject::invokeMethod(
-        window,
-        [target, id] {
-            if (!target.isNull()) {
-                target->DeliverCommand(id, notify::Clicked);
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 ScreenPoint QtDialogHost::CursorPos() {

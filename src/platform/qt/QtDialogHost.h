@@ -70,6 +70,9 @@ private:
     std::vector<QPointer<QtDialogWindow>> trayWaiters_;
     QTimer trayWatch_;
     QtStatusNotifierHosts sniHosts_;
+    // While a host lays out the tray menu: where the dialog's menu goes
+    // instead of popping up.
+    std::vector<MenuItem>* menuTaken_ = nullptr;
     QMetaObject::Connection idle_;
     bool quitAsked_ = false;
     QTimer endSteps_;

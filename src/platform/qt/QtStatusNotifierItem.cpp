@@ -49,6 +49,7 @@ const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+const QString kMenuPath = QStringLiteral("/MenuBar");
 // A host that does not answer within this time counts as none; the wait for
 // one goes on.
 constexpr int kHostQueryMilliseconds = 1000;
@@ -85,13 +86,18 @@ SniPixmaps PixmapsOf(const QIcon& icon) {
 
 } // namespace
 
-QtStatusNotifierItem::QtStatusNotifierItem(QDBusConnection bus, const QIcon& icon, const QString& tip,
-                                           Activated activated, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), activated_(std::move(activated)), tip_(tip), pixmaps_(PixmapsOf(icon)) {
+QtStatusNotifierItem::QtStatusNotifierItem(QDBusConnection bus, const QIcon& icon, const QString& tip, Actions actions,
+                                           QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), activated_(std::move(actions.activated)), tip_(tip),
+      pixmaps_(PixmapsOf(icon)) {
     RegisterTypes();
     static int made = 0;
     service_ = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(++made);
+    // Both objects are there before the name is: a host reads them at once.
     bus_.registerObject(kItemPath, this,
+                        QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals |
+                            QDBusConnection::ExportAllProperties);
+    bus_.registerObject(kMenuPath, new QtDbusMenu(std::move(actions.menu), std::move(actions.choose), this),
                         QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals |
                             QDBusConnection::ExportAllProperties);
     bus_.registerService(service_);
@@ -106,6 +112,11 @@ QtStatusNotifierItem::~QtStatusNotifierItem() {
     // Leaving the bus name is what tells the watcher the item is gone.
     bus_.unregisterService(service_);
     bus_.unregisterObject(kItemPath);
+    bus_.unregisterObject(kMenuPath);
+}
+
+QDBusObjectPath QtStatusNotifierItem::menu() const {
+    return QDBusObjectPath(kMenuPath);
 }
 
 QString QtStatusNotifierItem::id() const {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QIcon>
 #include <QList>
@@ -10,6 +11,8 @@
 #include <QObject>
 #include <QString>
 #include <QSystemTrayIcon>
+
+#include "platform/qt/QtDbusMenu.h"
 
 #include <functional>
 
@@ -59,13 +62,21 @@ class QtStatusNotifierItem : public QObject {
     Q_PROPERTY(QString AttentionMovieName READ iconName)
     Q_PROPERTY(zarvo::SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
 
 public:
     using Activated = std::function<void(QSystemTrayIcon::ActivationReason)>;
 
+    // What the host's clicks do: the clicks themselves, and for a host that
+    // draws the menu, its entries and the choice of one.
+    struct Actions {
+        Activated activated;
+        QtDbusMenu::Items menu;
+        QtDbusMenu::Choose choose;
+    };
+
     // Shown on the bus's watcher from now on.
-    QtStatusNotifierItem(QDBusConnection bus, const QIcon& icon, const QString& tip, Activated activated,
-                         QObject* parent);
+    QtStatusNotifierItem(QDBusConnection bus, const QIcon& icon, const QString& tip, Actions actions, QObject* parent);
     ~QtStatusNotifierItem() override;
 
     // The bus name the item is registered under.
@@ -82,6 +93,7 @@ public:
     SniToolTip toolTip() const;
     // Left clicks activate; the menu comes with ContextMenu.
     bool itemIsMenu() const { return false; }
+    QDBusObjectPath menu() const;
 
 public slots:
     Q_SCRIPTABLE void Activate(int x, int y);
