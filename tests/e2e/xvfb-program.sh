@@ -112,6 +112,10 @@ if ! wait_for 20 test -S "$HOME/.cache/zarvo-desktop/zarvo-desktop-$session.sock
     cat "$work/squatted.log" >&2
     exit 1
 fi
+# The guard listens before the window exists, and until it does a second
+# start is told the window cannot be shown; --status answers once it can.
+ready() { timeout 10 "$program" --status >/dev/null 2>&1; }
+wait_for 20 ready || { echo "xvfb-program: with a squatted folder the first never became ready" >&2; exit 1; }
 set +e
 timeout 20 "$program" >"$work/squatted-second.log" 2>&1
 second=$?
