@@ -19,7 +19,7 @@ for tool in sway swaybar dbus-daemon gdbus; do
 done
 # sway refuses to run as root: there the whole test runs as nobody, so that
 # the bar, the program and their bus belong to one user.
-if [ "$(id -u)" -eq 0 ]; then
+if [ "$(id -u)" -eq 0 ] && [ -x "$program" ]; then
     command -v setpriv >/dev/null || { echo "sni-tray: missing setpriv (scripts/bootstrap installs it)" >&2; exit 1; }
     as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     if ! "${as_nobody[@]}" test -x "$program" -a -r "$0" -a -w "${TMPDIR:-/tmp}"; then
