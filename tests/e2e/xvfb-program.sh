@@ -16,60 +16,8 @@ minutes=0
 # shellcheck source=tests/e2e/xvfb-setup.sh
 source "$(dirname "$0")/xvfb-setup.sh"
 require_tools openbox trayer xprop xwininfo
-# The main dialog's X window: the one of that title that the window manager
-# manages (it carries WM_STATE).
-main_window() {
-    local id
-    for id in $(xdotool search --name '^Zarvo Desktop$' 2>/dev/null); do
-        if xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state'; then
-            echo "$id"
-            return 0
-        fi
-    done
-    return 1
-}
-# Normal, Iconic or Withdrawn, as the window manager keeps it.
-window_state() {
-    local id
-    id=$(main_window) || { echo Withdrawn; return; }
-    xprop -id "$id" WM_STATE | sed -n 's/.*window state: //p'
-}
-state_is() { [ "$(window_state)" = "$1" ]; }
-window_shown() { state_is Normal; }
-# Presses Hide (at the bottom left of the dialog, 311 by 274 dialog units,
-# its centre at 37, 260) with the pointer.
-click_hide() {
-    local id w h
-    id=$(main_window)
-    read -r w h < <(xwininfo -id "$id" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
-    xdotool mousemove --window "$id" $((37 * w / 311)) $((260 * h / 274)) click 1
-}
-# Presses Hide until the window leaves the Normal state (a press can come
-# before a just restored window takes clicks); true when it went to the state.
-not_normal() { ! state_is Normal; }
-hide_gives() {
-    for _ in 1 2 3 4 5; do
-        click_hide
-        wait_for 3 not_normal && break
-    done
-    wait_for 5 state_is "$1"
-}
-bring_forward() { # a second start hands over to the first and leaves at once
-    local code
-    set +e
-    timeout 20 "$program" >"$work/second.log" 2>&1
-    code=$?
-    set -e
-    if [ "$code" -ne 0 ]; then
-        echo "xvfb-program: the second start ended with $code" >&2
-        cat "$work/second.log" >&2
-        exit 1
-    fi
-    if ! wait_for 20 window_shown; then
-        echo "xvfb-program: the first instance's window did not come forward: $(window_state)" >&2
-        exit 1
-    fi
-}
+# shellcheck source=tests/e2e/xvfb-window.sh
+source "$(dirname "$0")/xvfb-window.sh"
 
 echo "root before: $(pixel)"
 "$program" /s >"$work/first.log" 2>&1 &
@@ -162,6 +110,10 @@ if ! wait_for 20 test -S "$HOME/.cache/zarvo-desktop/zarvo-desktop-$session.sock
     exit 1
 fi
 echo "xvfb-program: beside a squatter"
+# The guard listens before the window exists, and until it does a second
+# start is told the window cannot be shown; --status answers once it can.
+ready() { timeout 10 "$program" --status >/dev/null 2>&1; }
+wait_for 20 ready || { echo "xvfb-program: with a squatted folder the first never became ready" >&2; exit 1; }
 bring_forward
 kill -0 "$squatted_first" || { echo "xvfb-program: with a squatted folder the first is gone" >&2; exit 1; }
 if [ -s "$work/squatter.log" ]; then

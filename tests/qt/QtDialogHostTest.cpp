@@ -676,7 +676,7 @@ TEST_F(QtDialogHostTest, TrayIconOnlyWhereThereIsANotificationArea) {
     QtDialogWindow* window = Open(idd::Main, handler);
     const bool available = QSystemTrayIcon::isSystemTrayAvailable();
     EXPECT_EQ(host.TrayAdd(*window, 0xC000, idi::Program, u"Zarvo Desktop"), available);
-    QSystemTrayIcon* icon = host.TrayIconOf(*window);
+    QObject* icon = host.TrayIconOf(*window);
     EXPECT_EQ(host.TrayAdd(*window, 0xC000, idi::Program, u"Zarvo Desktop"), available); // still there
     EXPECT_EQ(host.TrayIconOf(*window), icon);                                           // one icon at most
     host.TrayDelete(*window);

@@ -28,7 +28,21 @@ constexpr unsigned kMButtonUp = 0x0208;
 constexpr int kEndStepMs = 20;
 // How often to look for a notification area while there is none: a tray
 // started after the program (a panel, a bar) gets the icon within this time.
+// A StatusNotifierItem watcher is also seen the moment it takes its bus name.
 constexpr int kTrayWatchMilliseconds = 3000;
+
+// A menu's choice arrives as a command after the menu has gone, as a posted one would.
+void PostCommand(QtDialogWindow& window, int id) {
+    QPointer<QtDialogWindow> target(&window);
+    QMetaObject::invokeMethod(
+        &window,
+        [target, id] {
+            if (!target.isNull()) {
+                target->DeliverCommand(id, notify::Clicked);
+            }
+        },
+        Qt::QueuedConnection);
+}
 
 } // namespace
 
@@ -48,8 +62,12 @@ QtDialogHost::QtDialogHost() {
                              [this] { RunIdleHandlers(); });
 }
 
+bool QtDialogHost::TrayAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable() || sniHosts_.Present();
+}
+
 void QtDialogHost::LookForTray() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!TrayAvailable()) {
         return;
     }
     trayWatch_.stop();
@@ -235,10 +253,16 @@ bool QtDialogHost::TrayAdd(DialogWindow& owner, unsigned callbackMessage, int ic
     if (window == nullptr) {
         return false;
     }
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!TrayAvailable()) {
         if (std::find(trayWaiters_.begin(), trayWaiters_.end(), window) == trayWaiters_.end()) {
             trayWaiters_.emplace_back(window);
         }
+        // A watcher taking its name ends the wait at once, not at the next look.
+        sniHosts_.Watch([this] {
+            if (trayWatch_.isActive()) {
+                LookForTray();
+            }
+        });
         trayWatch_.start();
         return false;
     }
@@ -246,35 +270,54 @@ bool QtDialogHost::TrayAdd(DialogWindow& owner, unsigned callbackMessage, int ic
     if (!slot.isNull()) {
         return true;
     }
-    auto* icon = new QSystemTrayIcon(QtImages::Icon(iconId), window);
-    icon->setToolTip(ToQString(tip));
     QPointer<QtDialogWindow> target(window);
-    QObject::connect(icon, &QSystemTrayIcon::activated, window,
-                     [target, callbackMessage](QSystemTrayIcon::ActivationReason reason) {
-                         if (target.isNull()) {
-                             return;
-                         }
-                         unsigned mouse = 0;
-                         switch (reason) {
-                         case QSystemTrayIcon::Trigger:
-                             mouse = msg::LButtonUp;
-                             break;
-                         case QSystemTrayIcon::Context:
-                             mouse = msg::RButtonUp;
-                             break;
-                         case QSystemTrayIcon::DoubleClick:
-                             mouse = kLButtonDoubleClick;
-                             break;
-                         case QSystemTrayIcon::MiddleClick:
-                             mouse = kMButtonUp;
-                             break;
-                         case QSystemTrayIcon::Unknown:
-                             return;
-                         }
-                         target->Deliver(Message{callbackMessage, 0, static_cast<std::intptr_t>(mouse)});
-                     });
-    icon->show();
-    slot = icon;
+    const auto deliver = [target, callbackMessage](QSystemTrayIcon::ActivationReason reason) {
+        if (target.isNull()) {
+            return;
+        }
+        unsigned mouse = 0;
+        switch (reason) {
+        case QSystemTrayIcon::Trigger:
+            mouse = msg::LButtonUp;
+            break;
+        case QSystemTrayIcon::Context:
+            mouse = msg::RButtonUp;
+            break;
+        case QSystemTrayIcon::DoubleClick:
+            mouse = kLButtonDoubleClick;
+            break;
+        case QSystemTrayIcon::MiddleClick:
+            mouse = kMButtonUp;
+            break;
+        case QSystemTrayIcon::Unknown:
+            return;
+        }
+        target->Deliver(Message{callbackMessage, 0, static_cast<std::intptr_t>(mouse)});
+    };
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        auto* icon = new QSystemTrayIcon(QtImages::Icon(iconId), window);
+        icon->setToolTip(ToQString(tip));
+        QObject::connect(icon, &QSystemTrayIcon::activated, window, deliver);
+        icon->show();
+        slot = icon;
+    } else {
+        // A host that draws the menu itself gets the one the dialog pops up
+        // for a right click, taken as it is handed over.
+        auto menu = [this, deliver] {
+            std::vector<MenuItem> items;
+            menuTaken_ = &items;
+            deliver(QSystemTrayIcon::Context);
+            menuTaken_ = nullptr;
+            return items;
+        };
+        auto choose = [target](int id) {
+            if (!target.isNull()) {
+                PostCommand(*target, id);
+            }
+        };
+        slot = new QtStatusNotifierItem(QDBusConnection::sessionBus(), QtImages::Icon(iconId), ToQString(tip),
+                                        {deliver, menu, choose}, window);
+    }
     return true;
 }
 
@@ -284,13 +327,15 @@ void QtDialogHost::TrayDelete(DialogWindow& owner) {
         return;
     }
     if (!found->second.isNull()) {
-        found->second->hide();
+        if (auto* icon = qobject_cast<QSystemTrayIcon*>(found->second.data())) {
+            icon->hide();
+        }
         found->second->deleteLater();
     }
     trays_.erase(found);
 }
 
-QSystemTrayIcon* QtDialogHost::TrayIconOf(DialogWindow& owner) const {
+QObject* QtDialogHost::TrayIconOf(DialogWindow& owner) const {
     const auto found = trays_.find(&owner);
     return found == trays_.end() ? nullptr : found->second.data();
 }
@@ -298,6 +343,10 @@ QSystemTrayIcon* QtDialogHost::TrayIconOf(DialogWindow& owner) const {
 void QtDialogHost::TrackPopupMenu(DialogWindow& owner, const std::vector<MenuItem>& items, ScreenPoint at) {
     auto* window = dynamic_cast<QtDialogWindow*>(&owner);
     if (window == nullptr) {
+        return;
+    }
+    if (menuTaken_ != nullptr) {
+        *menuTaken_ = items;
         return;
     }
     QMenu menu(window);
@@ -310,20 +359,9 @@ void QtDialogHost::TrackPopupMenu(DialogWindow& owner, const std::vector<MenuIte
         }
     }
     QAction* chosen = menu.exec(QPoint(at.x, at.y));
-    if (chosen == nullptr) {
-        return;
+    if (chosen != nullptr) {
+        PostCommand(*window, chosen->data().toInt());
     }
-    // The choice arrives as a command after the menu has gone, as a posted one would.
-    const int id = chosen->data().toInt();
-    QPointer<QtDialogWindow> target(window);
-    QMetaObject::invokeMethod(
-        window,
-        [target, id] {
-            if (!target.isNull()) {
-                target->DeliverCommand(id, notify::Clicked);
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 ScreenPoint QtDialogHost::CursorPos() {

@@ -3,6 +3,7 @@
 #include "platform/DialogHost.h"
 #include "platform/qt/QtDispatcher.h"
 #include "platform/qt/QtMessageFilter.h"
+#include "platform/qt/QtStatusNotifierItem.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -47,14 +48,17 @@ public:
     void EndSession();
     bool SessionEnding() const override { return sessionEnding_; }
 
-    // The tray icon shown for a window, if any (for tests).
-    QSystemTrayIcon* TrayIconOf(DialogWindow& owner) const;
+    // The tray icon shown for a window, if any (for tests): Qt's own, or the
+    // item for a StatusNotifierItem host that came after Qt looked.
+    QObject* TrayIconOf(DialogWindow& owner) const;
 
 private:
     QtDialogWindow* Make(int templateId, DialogHandler& handler, DialogWindow* owner);
     void DeliverToWindowsWithoutOwner(const Message& message);
     void EndStep();
     bool CloseNestedLoops();
+    // Qt's notification area, or a StatusNotifierItem host Qt did not see.
+    bool TrayAvailable() const;
     // Tells the windows that found no notification area once one is there.
     void LookForTray();
     void RunIdleHandlers();
@@ -62,9 +66,13 @@ private:
     QtDispatcher dispatcher_;
     QtMessageFilter filter_;
     std::map<WString, unsigned> registered_;
-    std::map<DialogWindow*, QPointer<QSystemTrayIcon>> trays_;
+    std::map<DialogWindow*, QPointer<QObject>> trays_;
     std::vector<QPointer<QtDialogWindow>> trayWaiters_;
     QTimer trayWatch_;
+    QtStatusNotifierHosts sniHosts_;
+    // While a host lays out the tray menu: where the dialog's menu goes
+    // instead of popping up.
+    std::vector<MenuItem>* menuTaken_ = nullptr;
     QMetaObject::Connection idle_;
     bool quitAsked_ = false;
     QTimer endSteps_;
