@@ -79,4 +79,22 @@ PrivateSessionBus::~PrivateSessionBus() {
     }
 }
 
+std::string PlasmaShellStandIn::Missing() {
+    if (!PrivateSessionBus::Available()) {
+        return "dbus-daemon is not installed";
+    }
+    return ProcessRunner::Run({"node", "--version"}).Succeeded() ? "" : "node (nodejs) is not installed";
+}
+
+PlasmaShellStandIn::PlasmaShellStandIn(const std::filesystem::path& desktopsFile) {
+    if (bus_.address().empty()) {
+        return;
+    }
+    shell_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"env", "ZARVO_PLASMA_DESKTOPS=" + desktopsFile.native(),
+                                 std::string(ZARVO_TOOLS_DIR) + "/plasma_shell_stand_in",
+                                 std::string(ZARVO_SOURCE_DIR) + "/tests/tools/plasma-shell-stand-in.js"});
+    started_ = shell_->ReadLine() == "ready";
+}
+
 } // namespace zarvo::desktoptest

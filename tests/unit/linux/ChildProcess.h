@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -41,6 +43,25 @@ public:
 private:
     pid_t pid_ = -1;
     std::string address_;
+};
+
+// plasmashell as the Plasma back end meets it: the stand-in service on a bus
+// of the test's own, running each script against the desktops kept as JSON
+// in desktopsFile.
+class PlasmaShellStandIn {
+public:
+    explicit PlasmaShellStandIn(const std::filesystem::path& desktopsFile);
+
+    // Why it cannot run here; empty when it can.
+    static std::string Missing();
+    bool Started() const { return started_; }
+    // Ends the shell; the bus stays.
+    void StopShell() { shell_.reset(); }
+
+private:
+    PrivateSessionBus bus_;
+    std::unique_ptr<ChildProcess> shell_;
+    bool started_ = false;
 };
 
 } // namespace zarvo::desktoptest

@@ -23,7 +23,6 @@ public:
     // The image plugin's FillMode for a position, and back.
     static int FillModeOf(int position);
     static int PositionOf(int fillMode);
-    static std::string SetScript(const std::string& imageUri, int fillMode);
 };
 
 } // namespace zarvo
