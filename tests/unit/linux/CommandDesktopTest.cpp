@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <gio/gio.h>
 #include <map>
 #include <thread>
@@ -64,6 +66,7 @@ TEST_F(CommandDesktopTest, TheGnomeFamilyWritesItsOwnSchemasInDconf) {
     ScopedEnv env;
     env.Set("XDG_CONFIG_HOME", (dir_.path() / "config").native());
     env.Unset("GSETTINGS_BACKEND");
+    env.Unset("DBUS_SESSION_BUS_ADDRESS");
     PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().empty());
     const std::string uri = Printed(FileUri::FromPath(picture_.native()));
@@ -105,19 +108,57 @@ TEST_F(CommandDesktopTest, TheGnomeFamilyWritesItsOwnSchemasInDconf) {
     EXPECT_EQ(Get("org.mate.background", "picture-filename"), before);
 }
 
-// The settings are kept by dconf behind the session bus: with no bus to
-// reach it the change is reported as not made, at once.
-TEST_F(CommandDesktopTest, NoSessionBusIsAnErrorNotACrashOrAHang) {
+// A session bus that starts no service, as one where dconf is not installed.
+class BareSessionBus {
+public:
+    explicit BareSessionBus(const std::filesystem::path& folder) {
+        const auto config = folder / "bare-bus.conf";
+        WriteWholeFile(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\""
+                               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+                               "<busconfig><type>session</type><listen>unix:dir=" +
+                                   folder.native() +
+                                   "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                                   "<allow send_destination=\"*\"/><allow own=\"*\"/></policy></busconfig>");
+        const auto started = ProcessRunner::Run(
+            {"dbus-daemon", "--config-file=" + config.native(), "--fork", "--print-address=1", "--print-pid=1"});
+        const auto newline = started.output.find('\n');
+        if (started.Succeeded() && newline != std::string::npos) {
+            address_ = started.output.substr(0, newline);
+            pid_ = static_cast<pid_t>(std::atoi(started.output.c_str() + newline + 1));
+        }
+    }
+    ~BareSessionBus() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+        }
+    }
+    const std::string& address() const { return address_; }
+
+private:
+    std::string address_;
+    pid_t pid_ = -1;
+};
+
+// The settings are kept by dconf behind the session bus: with no bus, or no
+// dconf service on it, a change is reported as not made, at once.
+TEST_F(CommandDesktopTest, AStoreOutOfReachIsAnErrorNotACrashOrAHang) {
+    if (!PrivateSessionBus::Available()) {
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    }
     ScopedEnv env;
     env.Set("XDG_CONFIG_HOME", (dir_.path() / "config").native());
-    env.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_.path() / "no-bus").native());
     env.Unset("GSETTINGS_BACKEND");
     env.Unset("DISPLAY");
-    GSettingsDesktop desktop(GSettingsDesktop::Flavor::Gnome);
-    EXPECT_EQ(desktop.Apply(picture_, 0), SetOutcome::Refused);
-    EXPECT_FALSE(desktop.Put(FieldList::Join({"picture-uri", "'file:///x.jpg'"})));
-    // What dconf holds can still be read.
-    EXPECT_TRUE(desktop.Capture({}));
+    const BareSessionBus bare(dir_.path());
+    ASSERT_FALSE(bare.address().empty());
+    for (const auto& address : {"unix:path=" + (dir_.path() / "no-bus").native(), bare.address()}) {
+        env.Set("DBUS_SESSION_BUS_ADDRESS", address);
+        GSettingsDesktop desktop(GSettingsDesktop::Flavor::Gnome);
+        EXPECT_EQ(desktop.Apply(picture_, 0), SetOutcome::Refused) << address;
+        EXPECT_FALSE(desktop.Put(FieldList::Join({"picture-uri", "'file:///x.jpg'"}))) << address;
+        // What dconf holds can still be read.
+        EXPECT_TRUE(desktop.Capture({})) << address;
+    }
 }
 
 #ifdef ZARVO_HAVE_PLASMA
