@@ -4,7 +4,6 @@
 // "ready" is printed.
 #include "platform/Desktop.h"
 #ifdef ZARVO_HAVE_PLASMA
-#include "platform/linux/BackEndProvider.h"
 #include "platform/linux/plasma/PlasmaDesktop.h"
 #endif
 
@@ -17,7 +16,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 #ifdef ZARVO_HAVE_PLASMA
-    zarvo::ProvideBackEnd(zarvo::DesktopKind::Plasma, [] { return std::make_unique<zarvo::PlasmaDesktop>(); });
+    zarvo::PlasmaDesktop::Provide();
 #endif
     auto desktop = zarvo::CreateDesktop();
     desktop->RecordState(true);

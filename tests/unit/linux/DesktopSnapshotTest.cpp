@@ -8,7 +8,6 @@
 #include "host/ScriptedUserInterface.h"
 #include "platform/Desktop.h"
 #include "platform/FileOps.h"
-#include "platform/linux/BackEndProvider.h"
 #include "platform/linux/FileUri.h"
 #include "platform/linux/ProcessRunner.h"
 #ifdef ZARVO_HAVE_PLASMA
@@ -299,7 +298,7 @@ public:
             return missing;
         }
         env.Set("XDG_CURRENT_DESKTOP", "KDE");
-        ProvideBackEnd(DesktopKind::Plasma, [] { return std::make_unique<PlasmaDesktop>(); });
+        PlasmaDesktop::Provide();
         WriteWholeFile(desktops_, "[]");
         shell_ = std::make_unique<PlasmaShellStandIn>(desktops_);
         return shell_->Started() ? "" : "the stand-in for plasmashell did not start";

@@ -10,7 +10,6 @@
 #include "platform/DirectoryReader.h"
 #include "platform/FileOps.h"
 #include "platform/PlatformFactory.h"
-#include "platform/linux/BackEndProvider.h"
 #include "platform/linux/RuntimeDirectory.h"
 #include "platform/linux/SignalPipe.h"
 #include "platform/linux/plasma/PlasmaDesktop.h"
@@ -55,7 +54,7 @@ int main(int argc, char** argv) {
     const auto registry = CreateUserRegistry();
     const auto system = CreateSystemInfo();
     const auto guard = CreateInstanceGuard();
-    ProvideBackEnd(DesktopKind::Plasma, [] { return std::make_unique<PlasmaDesktop>(); });
+    PlasmaDesktop::Provide();
     const auto desktop = CreateDesktop();
     const auto files = CreateFileOps();
     const auto reader = CreateDirectoryReader();

@@ -1,6 +1,7 @@
 #include "platform/linux/plasma/PlasmaDesktop.h"
 
 #include "common/PathText.h"
+#include "platform/linux/BackEndProvider.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -116,6 +117,10 @@ std::string_view Trim(std::string_view text) {
 }
 
 } // namespace
+
+void PlasmaDesktop::Provide() {
+    ProvideBackEnd(DesktopKind::Plasma, [] { return std::make_unique<PlasmaDesktop>(); });
+}
 
 int PlasmaDesktop::FillModeOf(int position) {
     return position >= 0 && position < static_cast<int>(kFillModes.size()) ? kFillModes[position] : kFillModes[0];

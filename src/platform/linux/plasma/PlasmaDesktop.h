@@ -20,6 +20,9 @@ public:
     std::optional<std::string> Capture(const std::filesystem::path& folder) override;
     bool Put(std::string_view state) override;
 
+    // Hands this back end to the desktop chooser, for Plasma sessions.
+    static void Provide();
+
     // The image plugin's FillMode for a position, and back.
     static int FillModeOf(int position);
     static int PositionOf(int fillMode);
