@@ -108,7 +108,8 @@ TEST_F(CommandDesktopTest, TheGnomeFamilyWritesItsOwnSchemasInDconf) {
     EXPECT_EQ(Get("org.mate.background", "picture-filename"), before);
 }
 
-// A session bus that starts no service, as one where dconf is not installed.
+// A session bus that starts no service, as one where dconf is not installed:
+// the policy of the standard session bus, and no service folder.
 class BareSessionBus {
 public:
     explicit BareSessionBus(const std::filesystem::path& folder) {
@@ -118,7 +119,8 @@ public:
                                "<busconfig><type>session</type><listen>unix:dir=" +
                                    folder.native() +
                                    "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                                   "<allow send_destination=\"*\"/><allow own=\"*\"/></policy></busconfig>");
+                                   "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                   "<allow own=\"*\"/></policy></busconfig>");
         const auto started = ProcessRunner::Run(
             {"dbus-daemon", "--config-file=" + config.native(), "--fork", "--print-address=1", "--print-pid=1"});
         const auto newline = started.output.find('\n');
@@ -140,8 +142,11 @@ private:
 };
 
 // The settings are kept by dconf behind the session bus: with no bus, or no
-// dconf service on it, a change is reported as not made, at once.
-TEST_F(CommandDesktopTest, AStoreOutOfReachIsAnErrorNotACrashOrAHang) {
+// dconf service on it, a change is reported as not made, at once. Each case
+// is a test of its own: GIO and dconf keep the bus they found for the process.
+class StoreOutOfReach : public CommandDesktopTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoreOutOfReach, IsAnErrorNotACrashOrAHang) {
     if (!PrivateSessionBus::Available()) {
         GTEST_SKIP() << "dbus-daemon is not installed";
     }
@@ -149,17 +154,23 @@ TEST_F(CommandDesktopTest, AStoreOutOfReachIsAnErrorNotACrashOrAHang) {
     env.Set("XDG_CONFIG_HOME", (dir_.path() / "config").native());
     env.Unset("GSETTINGS_BACKEND");
     env.Unset("DISPLAY");
-    const BareSessionBus bare(dir_.path());
-    ASSERT_FALSE(bare.address().empty());
-    for (const auto& address : {"unix:path=" + (dir_.path() / "no-bus").native(), bare.address()}) {
-        env.Set("DBUS_SESSION_BUS_ADDRESS", address);
-        GSettingsDesktop desktop(GSettingsDesktop::Flavor::Gnome);
-        EXPECT_EQ(desktop.Apply(picture_, 0), SetOutcome::Refused) << address;
-        EXPECT_FALSE(desktop.Put(FieldList::Join({"picture-uri", "'file:///x.jpg'"}))) << address;
-        // What dconf holds can still be read.
-        EXPECT_TRUE(desktop.Capture({})) << address;
+    std::unique_ptr<BareSessionBus> bare;
+    if (GetParam()) {
+        bare = std::make_unique<BareSessionBus>(dir_.path());
+        ASSERT_FALSE(bare->address().empty());
+        env.Set("DBUS_SESSION_BUS_ADDRESS", bare->address());
+    } else {
+        env.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_.path() / "no-bus").native());
     }
+    GSettingsDesktop desktop(GSettingsDesktop::Flavor::Gnome);
+    EXPECT_EQ(desktop.Apply(picture_, 0), SetOutcome::Refused);
+    EXPECT_FALSE(desktop.Put(FieldList::Join({"picture-uri", "'file:///x.jpg'"})));
+    // What dconf holds can still be read.
+    EXPECT_TRUE(desktop.Capture({}));
 }
+
+INSTANTIATE_TEST_SUITE_P(GnomeFamily, StoreOutOfReach, ::testing::Bool(),
+                         [](const auto& bus) { return bus.param ? "NoDconfService" : "NoSessionBus"; });
 
 #ifdef ZARVO_HAVE_PLASMA
 TEST_F(CommandDesktopTest, PlasmaScriptCarriesThePathAsAStringLiteral) {
