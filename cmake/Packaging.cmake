@@ -68,7 +68,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The desktops' own tools that set the wallpaper (gsettings, xfconf-query) come
-# with those desktops and are looked for at run time; none is needed everywhere.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libglib2.0-bin, xfconf")
+# The desktops' own stores and tools (dconf's GSettings backend, xfconf-query)
+# come with those desktops and are looked for at run time; none is needed everywhere.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "dconf-gsettings-backend, xfconf")
 include(CPack)

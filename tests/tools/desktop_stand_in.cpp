@@ -1,8 +1,8 @@
-// Stands in for a desktop's command-line tool (gsettings, xfconf-query,
-// swaymsg, dbus-send) in tests: appends its arguments to the log named by
-// ZARVO_STAND_IN_LOG (each argument ends with a NUL, each call with 0x1E),
-// prints the reply file for its name and last argument from
-// ZARVO_STAND_IN_REPLIES, and exits with ZARVO_STAND_IN_EXIT (default 0).
+// Stands in for a desktop's command-line tool (swaymsg, xfconf-query) in
+// tests: appends its arguments to the log named by ZARVO_STAND_IN_LOG (each
+// argument ends with a NUL, each call with 0x1E), prints the reply file for
+// its name and last argument from ZARVO_STAND_IN_REPLIES, and exits with
+// ZARVO_STAND_IN_EXIT (default 0).
 #include <cstdlib>
 #include <fstream>
 #include <iostream>

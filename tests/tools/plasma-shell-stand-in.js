@@ -1,8 +1,8 @@
 #!/usr/bin/env node
-// Stands in for plasmashell's script engine behind dbus-send: runs the script
-// of an org.kde.PlasmaShell.evaluateScript call against the desktops kept as
-// JSON in $ZARVO_PLASMA_DESKTOPS, writes them back, and prints what the
-// script printed the way "dbus-send --print-reply=literal" shows a string.
+// Stands in for plasmashell's script engine: runs the script given as the
+// argument (of an org.kde.PlasmaShell.evaluateScript call, handed over by
+// plasma_shell_stand_in) against the desktops kept as JSON in
+// $ZARVO_PLASMA_DESKTOPS, writes them back, and prints what the script printed.
 //
 // Each desktop: {"id": 1, "wallpaperPlugin": "org.kde.image",
 //                "config": {"Wallpaper/org.kde.image/General": {"Image": "..."}}}
@@ -10,9 +10,8 @@
 const fs = require('fs');
 
 const file = process.env.ZARVO_PLASMA_DESKTOPS;
-const call = process.argv.slice(2);
-const script = call.length > 0 ? call[call.length - 1] : '';
-if (!file || !call.includes('org.kde.PlasmaShell.evaluateScript') || !script.startsWith('string:')) {
+const script = process.argv[2];
+if (!file || script === undefined) {
     process.exit(1);
 }
 const desktopsKept = JSON.parse(fs.readFileSync(file, 'utf8'));
@@ -40,13 +39,13 @@ function desktopObject(kept) {
 let printed = '';
 const shell = {
     desktops: () => desktopsKept.map(desktopObject),
-    print: (text) => { printed += String(text) + '\n'; },
+    print: (text) => { printed += String(text); },
 };
 try {
-    new Function('desktops', 'print', script.slice('string:'.length))(shell.desktops, shell.print);
+    new Function('desktops', 'print', script)(shell.desktops, shell.print);
 } catch (error) {
     process.stderr.write(String(error) + '\n');
     process.exit(1);
 }
 fs.writeFileSync(file, JSON.stringify(desktopsKept, null, 1));
-process.stdout.write('   ' + printed);
+process.stdout.write(printed);

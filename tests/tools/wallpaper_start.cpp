@@ -3,6 +3,9 @@
 // wallpaper state is recorded, the picture given as argument is set, and
 // "ready" is printed.
 #include "platform/Desktop.h"
+#ifdef ZARVO_HAVE_PLASMA
+#include "platform/linux/plasma/PlasmaDesktop.h"
+#endif
 
 #include <csignal>
 #include <iostream>
@@ -12,6 +15,9 @@ int main(int argc, char** argv) {
     if (argc != 2) {
         return 2;
     }
+#ifdef ZARVO_HAVE_PLASMA
+    zarvo::PlasmaDesktop::Provide();
+#endif
     auto desktop = zarvo::CreateDesktop();
     desktop->RecordState(true);
     if (!desktop->SetWallpaper(argv[1], 1)) {

@@ -3,10 +3,15 @@
 #include "common/PathText.h"
 #include "platform/linux/FieldList.h"
 #include "platform/linux/FileUri.h"
-#include "platform/linux/GVariantText.h"
-#include "platform/linux/ProcessRunner.h"
 
 #include <array>
+#include <memory>
+#include <string_view>
+
+// For the default backend: which store it is decides what a write needs.
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gio.h>
+#include <gio/gsettingsbackend.h>
 
 namespace zarvo {
 
@@ -14,22 +19,141 @@ namespace {
 
 constexpr std::array<const char*, 5> kOptionNames = {"centered", "wallpaper", "stretched", "scaled", "zoom"};
 
-// The value as gsettings prints it: GVariant text that "gsettings set" takes back.
-std::optional<std::string> GetPrinted(const std::string& schema, const std::string& key) {
-    auto result = ProcessRunner::Run({"gsettings", "get", schema, key});
-    if (!result.Succeeded()) {
-        return std::nullopt;
-    }
-    if (!result.output.empty() && result.output.back() == '\n') {
-        result.output.pop_back();
-    }
-    return result.output;
-}
+template <typename T, void (*Free)(T*)> struct Freer {
+    void operator()(T* p) const { Free(p); }
+};
+using Variant = std::unique_ptr<GVariant, Freer<GVariant, g_variant_unref>>;
+using SchemaKey = std::unique_ptr<GSettingsSchemaKey, Freer<GSettingsSchemaKey, g_settings_schema_key_unref>>;
 
-std::optional<std::string> Get(const std::string& schema, const std::string& key) {
-    const auto printed = GetPrinted(schema, key);
-    return printed ? GVariantText::Unquote(*printed) : std::nullopt;
-}
+// One schema's settings for the length of one call. GIO delivers change
+// signals through the thread-default main context; here that is a context of
+// our own that nobody iterates and that goes with the call, so no GLib
+// callback ever runs inside the caller's loop (Qt's loop iterates GLib's
+// default context on the user-interface thread).
+class SchemaSettings {
+public:
+    explicit SchemaSettings(const std::string& schemaId) : context_(g_main_context_new()) {
+        g_main_context_push_thread_default(context_);
+        // Looked up first: g_settings_new aborts the program on a schema that is not installed.
+        GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+        schema_ = source != nullptr ? g_settings_schema_source_lookup(source, schemaId.c_str(), TRUE) : nullptr;
+        if (schema_ == nullptr) {
+            return;
+        }
+        // Backends are asked for by type name: with none installed GIO keeps
+        // values in memory, where no desktop would ever see them.
+        GSettingsBackend* backend = g_settings_backend_get_default();
+        const std::string_view type = G_OBJECT_TYPE_NAME(backend);
+        noStore_ = type == "GMemorySettingsBackend";
+        if (type.starts_with("DConf")) {
+            // dconf reaches its service over the shared session bus
+            // connection, which by default ends the process with SIGTERM
+            // once the bus goes. When the program ends is its own decision:
+            // a lost bus is a failed write, reported as such.
+            if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+                g_dbus_connection_set_exit_on_close(bus, FALSE);
+                g_object_unref(bus);
+            }
+        }
+        if (!noStore_) {
+            settings_ = g_settings_new_full(schema_, backend, nullptr);
+        }
+        g_object_unref(backend);
+    }
+    ~SchemaSettings() {
+        if (settings_ != nullptr) {
+            g_object_unref(settings_);
+        }
+        if (schema_ != nullptr) {
+            g_settings_schema_unref(schema_);
+        }
+        g_main_context_pop_thread_default(context_);
+        g_main_context_unref(context_);
+    }
+    SchemaSettings(const SchemaSettings&) = delete;
+    SchemaSettings& operator=(const SchemaSettings&) = delete;
+
+    bool Usable() const { return settings_ != nullptr; }
+    // Why not: no settings store at all, rather than a schema that is not installed.
+    bool NoStore() const { return noStore_; }
+    bool Has(const std::string& key) const { return g_settings_schema_has_key(schema_, key.c_str()) != FALSE; }
+
+    Variant Value(const std::string& key) const {
+        return Has(key) ? Variant(g_settings_get_value(settings_, key.c_str())) : nullptr;
+    }
+    std::optional<std::string> Text(const std::string& key) const {
+        const Variant value = Value(key);
+        if (!value || !g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING)) {
+            return std::nullopt;
+        }
+        return std::string(g_variant_get_string(value.get(), nullptr));
+    }
+    // The value as GVariant text, with the type marked where the text alone would not tell it.
+    std::optional<std::string> Printed(const std::string& key) const {
+        const Variant value = Value(key);
+        if (!value) {
+            return std::nullopt;
+        }
+        gchar* text = g_variant_print(value.get(), TRUE);
+        std::string printed(text);
+        g_free(text);
+        return printed;
+    }
+
+    // False for a key the schema lacks, a value of the wrong type or out of
+    // the key's range, or a key locked against writing.
+    bool Write(const std::string& key, GVariant* floating) {
+        Variant value(g_variant_ref_sink(floating));
+        if (!Has(key)) {
+            return false;
+        }
+        const SchemaKey schemaKey(g_settings_schema_get_key(schema_, key.c_str()));
+        if (!g_variant_is_of_type(value.get(), g_settings_schema_key_get_value_type(schemaKey.get())) ||
+            !g_settings_schema_key_range_check(schemaKey.get(), value.get()) ||
+            !g_settings_set_value(settings_, key.c_str(), value.get())) {
+            return false;
+        }
+        written_.emplace_back(key, std::move(value));
+        return true;
+    }
+    bool WriteText(const std::string& key, const std::string& text) {
+        return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) &&
+               Write(key, g_variant_new_string(text.c_str()));
+    }
+    bool WritePrinted(const std::string& key, const std::string& printed) {
+        if (!Has(key)) {
+            return false;
+        }
+        const SchemaKey schemaKey(g_settings_schema_get_key(schema_, key.c_str()));
+        GVariant* value = g_variant_parse(g_settings_schema_key_get_value_type(schemaKey.get()), printed.c_str(),
+                                          nullptr, nullptr, nullptr);
+        return value != nullptr && Write(key, value);
+    }
+
+    // Waits until what was written has reached the store, then reads it back:
+    // a store that cannot be reached (no session bus, no dconf service) takes
+    // a write at first and drops it once it fails.
+    bool Kept() {
+        if (written_.empty()) {
+            return true;
+        }
+        g_settings_sync();
+        for (const auto& [key, value] : written_) {
+            const Variant now = Value(key);
+            if (!now || !g_variant_equal(now.get(), value.get())) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    GMainContext* context_;
+    GSettingsSchema* schema_ = nullptr;
+    GSettings* settings_ = nullptr;
+    bool noStore_ = false;
+    std::vector<std::pair<std::string, Variant>> written_;
+};
 
 } // namespace
 
@@ -79,25 +203,28 @@ SetOutcome GSettingsDesktop::Apply(const std::filesystem::path& image, int posit
     if (error) {
         return SetOutcome::Refused;
     }
+    SchemaSettings settings(schema_);
+    if (!settings.Usable()) {
+        return settings.NoStore() ? SetOutcome::NoDesktop : SetOutcome::Refused;
+    }
     const std::string picture = flavor_ == Flavor::Mate ? absolute.native() : FileUri::FromPath(absolute.native());
     for (const auto& key : Keys()) {
-        const bool options = key == "picture-options";
-        const auto result = ProcessRunner::Run(
-            {"gsettings", "set", schema_, key, GVariantText::Quote(options ? OptionName(position) : picture)});
-        if (!result.started) {
-            return SetOutcome::NoDesktop;
-        }
-        if (!result.Succeeded() && key != "picture-uri-dark") {
+        const bool written = settings.WriteText(key, key == "picture-options" ? OptionName(position) : picture);
+        if (!written && key != "picture-uri-dark") {
             return SetOutcome::Refused;
         }
     }
-    return SetOutcome::Set;
+    return settings.Kept() ? SetOutcome::Set : SetOutcome::Refused;
 }
 
 std::optional<std::string> GSettingsDesktop::Capture(const std::filesystem::path&) {
+    const SchemaSettings settings(schema_);
+    if (!settings.Usable()) {
+        return std::nullopt;
+    }
     std::vector<std::string> fields;
     for (const auto& key : Keys()) {
-        const auto value = GetPrinted(schema_, key);
+        const auto value = settings.Printed(key);
         if (value) {
             fields.push_back(key);
             fields.push_back(*value);
@@ -113,15 +240,23 @@ bool GSettingsDesktop::Put(std::string_view state) {
     if (!fields || fields->size() % 2 != 0) {
         return false;
     }
+    SchemaSettings settings(schema_);
+    if (!settings.Usable()) {
+        return false;
+    }
     bool all = true;
     for (size_t k = 0; k < fields->size(); k += 2) {
-        all = ProcessRunner::Run({"gsettings", "set", schema_, (*fields)[k], (*fields)[k + 1]}).Succeeded() && all;
+        all = settings.WritePrinted((*fields)[k], (*fields)[k + 1]) && all;
     }
-    return all;
+    return settings.Kept() && all;
 }
 
 bool GSettingsDesktop::GetWallpaper(WString* path, std::uint32_t* style) {
-    const auto picture = Get(schema_, flavor_ == Flavor::Mate ? "picture-filename" : "picture-uri");
+    const SchemaSettings settings(schema_);
+    if (!settings.Usable()) {
+        return false;
+    }
+    const auto picture = settings.Text(flavor_ == Flavor::Mate ? "picture-filename" : "picture-uri");
     if (!picture) {
         return false;
     }
@@ -133,7 +268,7 @@ bool GSettingsDesktop::GetWallpaper(WString* path, std::uint32_t* style) {
     } else {
         return false; // not a local file: nothing we could copy or put back
     }
-    const auto options = Get(schema_, "picture-options");
+    const auto options = settings.Text("picture-options");
     *path = PathToText(std::filesystem::path(file));
     *style = static_cast<std::uint32_t>(options ? PositionOf(*options) : 0);
     return true;

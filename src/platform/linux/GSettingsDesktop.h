@@ -7,8 +7,8 @@
 
 namespace zarvo {
 
-// Desktops that keep their wallpaper in GSettings, set and read through the
-// gsettings program: GNOME (and Unity, Budgie), Cinnamon and MATE.
+// Desktops that keep their wallpaper in GSettings, set and read in process
+// through GIO: GNOME (and Unity, Budgie), Cinnamon and MATE.
 class GSettingsDesktop : public SnapshotBackEnd {
 public:
     enum class Flavor { Gnome, Cinnamon, Mate };
@@ -18,7 +18,7 @@ public:
     SetOutcome Apply(const std::filesystem::path& image, int position) override;
     bool GetWallpaper(WString* path, std::uint32_t* style) override;
     std::string Name() const override { return schema_; }
-    // Each key Apply writes, with its value in GSettings' own text.
+    // Each key Apply writes, with its value in GVariant's text (as gsettings prints it).
     std::optional<std::string> Capture(const std::filesystem::path& folder) override;
     bool Put(std::string_view state) override;
 

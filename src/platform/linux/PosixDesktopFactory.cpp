@@ -1,8 +1,7 @@
 #include "platform/Desktop.h"
-#include "platform/linux/DesktopChooser.h"
+#include "platform/linux/BackEndProvider.h"
 #include "platform/linux/GSettingsDesktop.h"
 #include "platform/linux/PcmanfmDesktop.h"
-#include "platform/linux/PlasmaDesktop.h"
 #include "platform/linux/SnapshotDesktop.h"
 #include "platform/linux/StateFolder.h"
 #include "platform/linux/SwayDesktop.h"
@@ -10,6 +9,8 @@
 #include "platform/linux/XfceDesktop.h"
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 namespace zarvo {
 
@@ -23,6 +24,16 @@ public:
     bool GetWallpaper(WString*, std::uint32_t*) override { return false; }
 };
 
+struct ProvidedBackEnds {
+    std::mutex lock;
+    std::map<DesktopKind, BackEndMaker> makers;
+};
+
+ProvidedBackEnds& Provided() {
+    static ProvidedBackEnds provided;
+    return provided;
+}
+
 std::unique_ptr<SnapshotBackEnd> CreateBackEnd(DesktopKind kind, const std::filesystem::path& stateFolder) {
     WallpaperStateFile state(stateFolder.empty() ? std::filesystem::path() : stateFolder / "wallpaper-state");
     switch (kind) {
@@ -32,8 +43,12 @@ std::unique_ptr<SnapshotBackEnd> CreateBackEnd(DesktopKind kind, const std::file
         return std::make_unique<GSettingsDesktop>(GSettingsDesktop::Flavor::Cinnamon);
     case DesktopKind::Mate:
         return std::make_unique<GSettingsDesktop>(GSettingsDesktop::Flavor::Mate);
-    case DesktopKind::Plasma:
-        return std::make_unique<PlasmaDesktop>();
+    case DesktopKind::Plasma: {
+        auto& provided = Provided();
+        const std::lock_guard<std::mutex> hold(provided.lock);
+        const auto maker = provided.makers.find(kind);
+        return maker != provided.makers.end() ? maker->second() : nullptr;
+    }
     case DesktopKind::Xfce:
         return std::make_unique<XfceDesktop>(std::string());
     case DesktopKind::Lxqt:
@@ -53,6 +68,12 @@ std::unique_ptr<SnapshotBackEnd> CreateBackEnd(DesktopKind kind, const std::file
 }
 
 } // namespace
+
+void ProvideBackEnd(DesktopKind kind, BackEndMaker make) {
+    auto& provided = Provided();
+    const std::lock_guard<std::mutex> hold(provided.lock);
+    provided.makers[kind] = std::move(make);
+}
 
 std::unique_ptr<Desktop> CreateDesktop() {
     const auto folder = StateFolder::Default();

@@ -1,16 +1,25 @@
 #include "common/PathText.h"
 #include "platform/linux/DesktopChooser.h"
+#include "platform/linux/FieldList.h"
 #include "platform/linux/FileUri.h"
 #include "platform/linux/GSettingsDesktop.h"
-#include "platform/linux/GVariantText.h"
-#include "platform/linux/JsString.h"
-#include "platform/linux/PlasmaDesktop.h"
+#include "platform/linux/ProcessRunner.h"
 #include "platform/linux/SwayDesktop.h"
 #include "unit/linux/DesktopTestSupport.h"
+#include "unit/linux/PlasmaShellStandIn.h"
+#include "unit/linux/PrivateSessionBus.h"
+#ifdef ZARVO_HAVE_PLASMA
+#include "platform/linux/plasma/PlasmaDesktop.h"
+#endif
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <gio/gio.h>
 #include <map>
+#include <thread>
 
 namespace zarvo {
 namespace {
@@ -28,41 +37,188 @@ protected:
     std::filesystem::path picture_;
 };
 
-TEST_F(CommandDesktopTest, CinnamonAndMateWriteTheirOwnSchemas) {
-    StandInPrograms tools(dir_.path() / "tools", {"gsettings"});
-    const std::string uri = GVariantText::Quote(FileUri::FromPath(picture_.native()));
-    ASSERT_TRUE(GSettingsDesktop(GSettingsDesktop::Flavor::Cinnamon).SetWallpaper(picture_, 4));
-    ASSERT_TRUE(GSettingsDesktop(GSettingsDesktop::Flavor::Mate).SetWallpaper(picture_, 9));
-    EXPECT_EQ(
-        tools.Calls(),
-        (Calls{{"gsettings", "set", "org.cinnamon.desktop.background", "picture-uri", uri},
-               {"gsettings", "set", "org.cinnamon.desktop.background", "picture-options", "'zoom'"},
-               {"gsettings", "set", "org.mate.background", "picture-filename", GVariantText::Quote(picture_.native())},
-               {"gsettings", "set", "org.mate.background", "picture-options", "'centered'"}}));
+// What "gsettings get" prints for a string.
+std::string Printed(const std::string& text) {
+    GVariant* value = g_variant_ref_sink(g_variant_new_string(text.c_str()));
+    gchar* printed = g_variant_print(value, TRUE);
+    std::string out = std::string(printed) + "\n";
+    g_free(printed);
+    g_variant_unref(value);
+    return out;
 }
 
+std::string Get(const std::string& schema, const std::string& key) {
+    return ProcessRunner::Run({"gsettings", "get", schema, key}).output;
+}
+
+// Why the GNOME family's store cannot be reached here; empty when it can.
+std::string DconfMissing() {
+    if (!PrivateSessionBus::Available() || !ProcessRunner::Run({"gsettings", "--version"}).Succeeded() ||
+        !std::filesystem::exists("/usr/libexec/dconf-service")) {
+        return "dbus-daemon, gsettings or dconf-service is not installed";
+    }
+    return "";
+}
+
+TEST_F(CommandDesktopTest, TheGnomeFamilyWritesItsOwnSchemasInDconf) {
+    if (const std::string why = DconfMissing(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", (dir_.path() / "config").native());
+    env.Unset("GSETTINGS_BACKEND");
+    env.Unset("DBUS_SESSION_BUS_ADDRESS");
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    const std::string uri = Printed(FileUri::FromPath(picture_.native()));
+    struct Case {
+        GSettingsDesktop::Flavor flavor;
+        int position;
+        std::string schema;
+        std::vector<std::pair<std::string, std::string>> printed;
+    };
+    const Case cases[] = {
+        {GSettingsDesktop::Flavor::Gnome,
+         2,
+         "org.gnome.desktop.background",
+         {{"picture-uri", uri}, {"picture-uri-dark", uri}, {"picture-options", "'stretched'\n"}}},
+        {GSettingsDesktop::Flavor::Cinnamon,
+         4,
+         "org.cinnamon.desktop.background",
+         {{"picture-uri", uri}, {"picture-options", "'zoom'\n"}}},
+        {GSettingsDesktop::Flavor::Mate,
+         9,
+         "org.mate.background",
+         {{"picture-filename", Printed(picture_.native())}, {"picture-options", "'centered'\n"}}},
+    };
+    for (const auto& c : cases) {
+        GSettingsDesktop desktop(c.flavor);
+        ASSERT_EQ(desktop.Apply(picture_, c.position), SetOutcome::Set) << c.schema;
+        for (const auto& [key, printed] : c.printed) {
+            EXPECT_EQ(Get(c.schema, key), printed) << c.schema << " " << key;
+        }
+        WString path;
+        std::uint32_t style = 99;
+        ASSERT_TRUE(desktop.GetWallpaper(&path, &style)) << c.schema;
+        EXPECT_EQ(path, PathToText(picture_));
+        EXPECT_EQ(style, static_cast<std::uint32_t>(c.position < 5 ? c.position : 0));
+    }
+    // A name that is not UTF-8 has no GSettings string: refused, and nothing changes.
+    const auto before = Get("org.mate.background", "picture-filename");
+    EXPECT_EQ(GSettingsDesktop(GSettingsDesktop::Flavor::Mate).Apply(dir_.path() / "\xff.jpg", 0), SetOutcome::Refused);
+    EXPECT_EQ(Get("org.mate.background", "picture-filename"), before);
+}
+
+// A session bus that starts no service, as one where dconf is not installed:
+// the policy of the standard session bus, and no service folder.
+class BareSessionBus {
+public:
+    explicit BareSessionBus(const std::filesystem::path& folder) {
+        const auto config = folder / "bare-bus.conf";
+        WriteWholeFile(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\""
+                               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+                               "<busconfig><type>session</type><listen>unix:dir=" +
+                                   folder.native() +
+                                   "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                                   "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                   "<allow own=\"*\"/></policy></busconfig>");
+        const auto started = ProcessRunner::Run(
+            {"dbus-daemon", "--config-file=" + config.native(), "--fork", "--print-address=1", "--print-pid=1"});
+        const auto newline = started.output.find('\n');
+        if (started.Succeeded() && newline != std::string::npos) {
+            address_ = started.output.substr(0, newline);
+            pid_ = static_cast<pid_t>(std::atoi(started.output.c_str() + newline + 1));
+        }
+    }
+    ~BareSessionBus() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+        }
+    }
+    const std::string& address() const { return address_; }
+
+private:
+    std::string address_;
+    pid_t pid_ = -1;
+};
+
+// The settings are kept by dconf behind the session bus: with no bus, or no
+// dconf service on it, a change is reported as not made, at once. Each case
+// is a test of its own: GIO and dconf keep the bus they found for the process.
+class StoreOutOfReach : public CommandDesktopTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoreOutOfReach, IsAnErrorNotACrashOrAHang) {
+    if (!PrivateSessionBus::Available()) {
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    }
+    ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", (dir_.path() / "config").native());
+    env.Unset("GSETTINGS_BACKEND");
+    env.Unset("DISPLAY");
+    std::unique_ptr<BareSessionBus> bare;
+    if (GetParam()) {
+        bare = std::make_unique<BareSessionBus>(dir_.path());
+        ASSERT_FALSE(bare->address().empty());
+        env.Set("DBUS_SESSION_BUS_ADDRESS", bare->address());
+    } else {
+        env.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_.path() / "no-bus").native());
+    }
+    GSettingsDesktop desktop(GSettingsDesktop::Flavor::Gnome);
+    EXPECT_EQ(desktop.Apply(picture_, 0), SetOutcome::Refused);
+    EXPECT_FALSE(desktop.Put(FieldList::Join({"picture-uri", "'file:///x.jpg'"})));
+    // What dconf holds can still be read.
+    EXPECT_TRUE(desktop.Capture({}));
+}
+
+INSTANTIATE_TEST_SUITE_P(GnomeFamily, StoreOutOfReach, ::testing::Bool(),
+                         [](const auto& bus) { return bus.param ? "NoDconfService" : "NoSessionBus"; });
+
+#ifdef ZARVO_HAVE_PLASMA
 TEST_F(CommandDesktopTest, PlasmaScriptCarriesThePathAsAStringLiteral) {
-    StandInPrograms tools(dir_.path() / "tools", {"dbus-send"});
-    ASSERT_TRUE(PlasmaDesktop().SetWallpaper(picture_, 3));
-    const Calls calls = tools.Calls();
-    ASSERT_EQ(calls.size(), 1u);
-    ASSERT_EQ(calls[0].size(), 8u);
-    EXPECT_EQ(calls[0][6], "org.kde.PlasmaShell.evaluateScript");
-    const std::string& script = calls[0][7];
-    EXPECT_NE(script.find("var image = " + JsString::Quote(FileUri::FromPath(picture_.native())) + ";"),
-              std::string::npos);
-    EXPECT_NE(script.find("var fillMode = 1;"), std::string::npos);
+    if (const std::string why = PlasmaShellStandIn::Missing(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    ScopedEnv env;
+    env.Unset("DBUS_SESSION_BUS_ADDRESS");
+    const auto desktops = dir_.path() / "desktops.json";
+    WriteWholeFile(desktops, R"([{"id": 1, "wallpaperPlugin": "org.kde.color", "config": {}}])");
+    PlasmaShellStandIn shell(desktops);
+    ASSERT_TRUE(shell.Started());
+    // Quotes, a backslash and a line separator stay inside the script's string.
+    const auto hostile = dir_.path() / "a\"b'c\\d\"); evil(); (\"\xe2\x80\xa8.jpg";
+    WriteWholeFile(hostile, "x");
+    for (const auto& picture : {picture_, hostile}) {
+        ASSERT_EQ(PlasmaDesktop().Apply(picture, 3), SetOutcome::Set) << picture;
+        const std::string kept = ReadWholeFile(desktops);
+        const auto image = kept.find("\"Image\": \"file://");
+        ASSERT_NE(image, std::string::npos) << kept;
+        const auto start = image + std::string("\"Image\": \"").size();
+        EXPECT_EQ(FileUri::ToPath(kept.substr(start, kept.find('"', start) - start)), picture.native()) << kept;
+        EXPECT_NE(kept.find("\"FillMode\": 1"), std::string::npos) << kept;
+        EXPECT_NE(kept.find("\"wallpaperPlugin\": \"org.kde.image\""), std::string::npos) << kept;
 
-    tools.Reply("dbus-send", "", "   2\n" + FileUri::FromPath(picture_.native()) + "\n");
-    WString path;
-    std::uint32_t style = 0;
-    ASSERT_TRUE(PlasmaDesktop().GetWallpaper(&path, &style));
-    EXPECT_EQ(path, PathToText(picture_));
-    EXPECT_EQ(style, 4u);
+        WString path;
+        std::uint32_t style = 0;
+        ASSERT_TRUE(PlasmaDesktop().GetWallpaper(&path, &style));
+        EXPECT_EQ(path, PathToText(picture));
+        EXPECT_EQ(style, 3u);
+    }
 
-    tools.FailWith(1);
-    EXPECT_FALSE(PlasmaDesktop().SetWallpaper(picture_, 0));
+    // The shell's script engine fails: a refusal, not a missing desktop.
+    WriteWholeFile(desktops, "not JSON");
+    EXPECT_EQ(PlasmaDesktop().Apply(picture_, 0), SetOutcome::Refused);
+
+    // No shell on the bus: not a Plasma session at all. The bus lets the
+    // name go once it has seen the shell leave; a generous bound, never a pace.
+    shell.StopShell();
+    SetOutcome outcome = SetOutcome::Set;
+    for (int tries = 0; tries < 100 && (outcome = PlasmaDesktop().Apply(picture_, 0)) != SetOutcome::NoDesktop;
+         ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(outcome, SetOutcome::NoDesktop);
 }
+#endif
 
 TEST_F(CommandDesktopTest, SwayQuotesPathsAndTakesALinkForTheRest) {
     StandInPrograms tools(dir_.path() / "tools", {"swaymsg"});
@@ -147,28 +303,6 @@ TEST(DesktopText, FileUrisEscapeAndComeBack) {
     for (const char* bad : {"http://host/a", "file://other/a", "file:///a%2", "file:///a%zz", "/plain"}) {
         EXPECT_FALSE(FileUri::ToPath(bad)) << bad;
     }
-}
-
-TEST(DesktopText, GVariantStringsRoundTrip) {
-    const std::string texts[] = {"", "plain", "it's", "back\\slash", "line\nbreak\t", "caf\xc3\xa9"};
-    for (const auto& text : texts) {
-        EXPECT_EQ(GVariantText::Unquote(GVariantText::Quote(text)), text) << text;
-    }
-    EXPECT_EQ(GVariantText::Quote("it's"), "'it\\'s'");
-    EXPECT_EQ(GVariantText::Unquote("  \"it's\"\n"), "it's");
-    EXPECT_EQ(GVariantText::Unquote("'\\u00e9'"), "\xc3\xa9");
-    for (const char* bad : {"", "'", "'open", "'a'b'", "plain", "'bad\\u12'"}) {
-        EXPECT_FALSE(GVariantText::Unquote(bad)) << bad;
-    }
-}
-
-TEST(DesktopText, JavaScriptLiteralsCannotBreakOut) {
-    EXPECT_EQ(JsString::Quote("a\"b'c\\d"), "\"a\\u0022b\\u0027c\\u005cd\"");
-    EXPECT_EQ(JsString::Quote("x\ny\xe2\x80\xa8"), "\"x\\u000ay\\u2028\"");
-    EXPECT_EQ(JsString::Quote("\xf0\x9f\x98\x80"), "\"\\ud83d\\ude00\"");
-    EXPECT_EQ(JsString::Quote("\xff"), "\"\\ufffd\"");
-    const std::string quoted = JsString::Quote("\"); evil(); (\"");
-    EXPECT_EQ(quoted.find('"', 1), quoted.size() - 1);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // dconf on a private session bus for the GNOME family, xfconfd (and
 // xfdesktop) on Xvfb for XFCE, feh's root picture on Xvfb for plain X11,
 // headless sway with swaybg, its screen read by grim; Plasma, which cannot
-// run here, through a stand-in that runs its scripts.
+// run here, through a stand-in for its shell on D-Bus that runs its scripts.
 #include "common/PathText.h"
 #include "engine/WallpaperApplier.h"
 #include "host/ChildProcess.h"
@@ -10,9 +10,12 @@
 #include "platform/Desktop.h"
 #include "platform/FileOps.h"
 #include "platform/linux/FileUri.h"
-#include "platform/linux/GVariantText.h"
 #include "platform/linux/ProcessRunner.h"
+#ifdef ZARVO_HAVE_PLASMA
+#include "platform/linux/plasma/PlasmaDesktop.h"
+#endif
 #include "unit/linux/DesktopTestSupport.h"
+#include "unit/linux/PlasmaShellStandIn.h"
 #include "unit/linux/PrivateSessionBus.h"
 #include "unit/linux/PrivateXvfb.h"
 #include "unit/linux/X11TestDisplay.h"
@@ -22,6 +25,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <gio/gio.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -39,6 +43,16 @@ bool Installed(const std::string& program) {
 
 std::string Output(const std::vector<std::string>& argv) {
     return ProcessRunner::Run(argv).output;
+}
+
+// A string as "gsettings set" takes it.
+std::string Printed(const std::string& text) {
+    GVariant* value = g_variant_ref_sink(g_variant_new_string(text.c_str()));
+    gchar* printed = g_variant_print(value, FALSE);
+    std::string out(printed);
+    g_free(printed);
+    g_variant_unref(value);
+    return out;
 }
 
 // One desktop as a test meets it: its components running, the user's own
@@ -116,12 +130,11 @@ private:
 };
 
 std::function<std::string(const fs::path&)> UriOf(const std::string& name) {
-    return
-        [name](const fs::path& pictures) { return GVariantText::Quote(FileUri::FromPath((pictures / name).native())); };
+    return [name](const fs::path& pictures) { return Printed(FileUri::FromPath((pictures / name).native())); };
 }
 
 std::function<std::string(const fs::path&)> PathOf(const std::string& name) {
-    return [name](const fs::path& pictures) { return GVariantText::Quote((pictures / name).native()); };
+    return [name](const fs::path& pictures) { return Printed((pictures / name).native()); };
 }
 
 std::function<std::string(const fs::path&)> Literal(const std::string& text) {
@@ -276,21 +289,22 @@ private:
     std::unique_ptr<ChildProcess> sway_;
 };
 
-// Plasma cannot run headless here: a stand-in runs the shell's scripts
-// against desktops kept in a file, one showing a slideshow, one a plain colour.
+#ifdef ZARVO_HAVE_PLASMA
+// Plasma cannot run headless here: a stand-in on a bus of our own runs the
+// shell's scripts against desktops kept in a file, one showing a slideshow,
+// one a plain colour.
 class PlasmaRig : public Rig {
 public:
     std::string Start(ScopedEnv& env) override {
-        if (!Installed("node")) {
-            return "node (nodejs) is not installed";
+        const std::string missing = PlasmaShellStandIn::Missing();
+        if (!missing.empty()) {
+            return missing;
         }
-        fs::create_directories(dir_.path() / "bin");
-        fs::create_symlink(fs::path(ZARVO_SOURCE_DIR) / "tests" / "tools" / "plasma-shell-stand-in.js",
-                           dir_.path() / "bin" / "dbus-send");
-        env.Set("PATH", (dir_.path() / "bin").native() + ":" + std::getenv("PATH"));
-        env.Set("ZARVO_PLASMA_DESKTOPS", desktops_.native());
         env.Set("XDG_CURRENT_DESKTOP", "KDE");
-        return "";
+        PlasmaDesktop::Provide();
+        WriteWholeFile(desktops_, "[]");
+        shell_ = std::make_unique<PlasmaShellStandIn>(desktops_);
+        return shell_->Started() ? "" : "the stand-in for plasmashell did not start";
     }
     void PutUserState(const fs::path& pictures) override {
         WriteWholeFile(desktops_, R"([
@@ -314,7 +328,9 @@ public:
 private:
     TempDir dir_;
     fs::path desktops_ = dir_.path() / "desktops.json";
+    std::unique_ptr<PlasmaShellStandIn> shell_;
 };
+#endif
 
 // LXDE and LXQt: the desktop program draws the picture in its own window.
 class PcmanfmRig : public XRig {
@@ -423,7 +439,9 @@ const RigCase kRigs[] = {
     {"Xfce", [] { return std::make_unique<XfceRig>(); }},
     {"X11Root", [] { return std::make_unique<X11RootRig>(); }},
     {"Sway", [] { return std::make_unique<SwayRig>(); }},
+#ifdef ZARVO_HAVE_PLASMA
     {"Plasma", [] { return std::make_unique<PlasmaRig>(); }},
+#endif
     {"Lxde", [] { return std::make_unique<PcmanfmRig>("LXDE", "pcmanfm", "LXDE"); }},
 };
 

@@ -13,6 +13,7 @@
 #include "platform/PlatformFactory.h"
 #include "platform/linux/RuntimeDirectory.h"
 #include "platform/linux/SignalPipe.h"
+#include "platform/linux/plasma/PlasmaDesktop.h"
 #include "platform/qt/QtDialogHost.h"
 #include "platform/qt/QtUserInterface.h"
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     const auto registry = CreateUserRegistry();
     const auto system = CreateSystemInfo();
     const auto guard = CreateInstanceGuard();
+    PlasmaDesktop::Provide();
     const auto desktop = CreateDesktop();
     const auto files = CreateFileOps();
     const auto reader = CreateDirectoryReader();

@@ -1,9 +1,14 @@
-#include "platform/linux/PlasmaDesktop.h"
+#include "platform/linux/plasma/PlasmaDesktop.h"
 
 #include "common/PathText.h"
-#include "platform/linux/FileUri.h"
-#include "platform/linux/JsString.h"
-#include "platform/linux/ProcessRunner.h"
+#include "platform/linux/BackEndProvider.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrl>
 
 #include <array>
 #include <cstdlib>
@@ -52,22 +57,53 @@ constexpr char kPutScript[] = "var all = desktops();"
                               " }"
                               "}";
 
-// plasmashell answers through whichever D-Bus client the system has.
-ProcessRunner::Result Evaluate(const std::string& script) {
-    auto result = ProcessRunner::Run({"dbus-send", "--session", "--dest=org.kde.plasmashell", "--type=method_call",
-                                      "--print-reply=literal", "/PlasmaShell", "org.kde.PlasmaShell.evaluateScript",
-                                      "string:" + script});
-    if (result.started) {
-        return result;
+// What plasmashell printed, or why there is nothing.
+struct Answer {
+    SetOutcome outcome = SetOutcome::NoDesktop;
+    std::string output;
+};
+
+// A connection of our own: one that notices when its bus has gone and is
+// then made again, instead of the process-wide one Qt keeps for good.
+QDBusConnection SessionBus() {
+    static const QString name = QStringLiteral("zarvo-plasma");
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    if (!bus.isConnected()) {
+        QDBusConnection::disconnectFromBus(name);
+        bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
     }
-    for (const char* qdbus : {"qdbus6", "qdbus-qt6", "qdbus", "qdbus-qt5"}) {
-        result = ProcessRunner::Run(
-            {qdbus, "org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell.evaluateScript", script});
-        if (result.started) {
-            return result;
-        }
+    return bus;
+}
+
+Answer Evaluate(const std::string& script) {
+    const QDBusConnection bus = SessionBus();
+    if (!bus.isConnected()) {
+        return {};
     }
-    return result;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
+                                       QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
+    call << QString::fromStdString(script);
+    const QDBusMessage reply = bus.call(call, QDBus::Block);
+    if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
+        return {SetOutcome::Set, reply.arguments().front().toString().toStdString()};
+    }
+    // No shell on the bus is no Plasma session; a shell that answers with
+    // an error (a script it rejects) is a refusal.
+    const QString error = reply.errorName();
+    const bool absent = error == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                        error == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+                        error == QStringLiteral("org.freedesktop.DBus.Error.Disconnected");
+    return {absent ? SetOutcome::NoDesktop : SetOutcome::Refused, {}};
+}
+
+// The text as a JavaScript string literal. A JSON string is one, but for the
+// two line separators older script engines end a literal at.
+std::string Literal(const QString& text) {
+    QString json = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+    json = json.mid(1, json.size() - 2);
+    json.replace(QChar(0x2028), QStringLiteral("\\u2028")).replace(QChar(0x2029), QStringLiteral("\\u2029"));
+    return json.toStdString();
 }
 
 std::string_view Trim(std::string_view text) {
@@ -82,6 +118,10 @@ std::string_view Trim(std::string_view text) {
 
 } // namespace
 
+void PlasmaDesktop::Provide() {
+    ProvideBackEnd(DesktopKind::Plasma, [] { return std::make_unique<PlasmaDesktop>(); });
+}
+
 int PlasmaDesktop::FillModeOf(int position) {
     return position >= 0 && position < static_cast<int>(kFillModes.size()) ? kFillModes[position] : kFillModes[0];
 }
@@ -95,35 +135,39 @@ int PlasmaDesktop::PositionOf(int fillMode) {
     return 0;
 }
 
-std::string PlasmaDesktop::SetScript(const std::string& imageUri, int fillMode) {
-    return "var image = " + JsString::Quote(imageUri) + ";" + "var fillMode = " + std::to_string(fillMode) +
-           ";"
-           "var all = desktops();"
-           "for (var i = 0; i < all.length; i++) {"
-           " var d = all[i];"
-           " d.wallpaperPlugin = \"org.kde.image\";"
-           " d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];"
-           " d.writeConfig(\"Image\", image);"
-           " d.writeConfig(\"FillMode\", fillMode);"
-           "}";
-}
-
 SetOutcome PlasmaDesktop::Apply(const std::filesystem::path& image, int position) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(image, error);
     if (error) {
         return SetOutcome::Refused;
     }
-    const auto result = Evaluate(SetScript(FileUri::FromPath(absolute.native()), FillModeOf(position)));
-    return result.Succeeded() ? SetOutcome::Set : result.started ? SetOutcome::Refused : SetOutcome::NoDesktop;
+    // Plasma, on Qt, names files in UTF-8: a name that is not has no URI it would open.
+    const QString file = QFile::decodeName(QByteArray::fromStdString(absolute.native()));
+    if (QFile::encodeName(file).toStdString() != absolute.native()) {
+        return SetOutcome::Refused;
+    }
+    const std::string script = "var image = " + Literal(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)) +
+                               ";"
+                               "var fillMode = " +
+                               std::to_string(FillModeOf(position)) +
+                               ";"
+                               "var all = desktops();"
+                               "for (var i = 0; i < all.length; i++) {"
+                               " var d = all[i];"
+                               " d.wallpaperPlugin = \"org.kde.image\";"
+                               " d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];"
+                               " d.writeConfig(\"Image\", image);"
+                               " d.writeConfig(\"FillMode\", fillMode);"
+                               "}";
+    return Evaluate(script).outcome;
 }
 
 bool PlasmaDesktop::GetWallpaper(WString* path, std::uint32_t* style) {
-    const auto result = Evaluate(kGetScript);
-    if (!result.Succeeded()) {
+    const auto answer = Evaluate(kGetScript);
+    if (answer.outcome != SetOutcome::Set) {
         return false;
     }
-    const std::string_view output = Trim(result.output);
+    const std::string_view output = Trim(answer.output);
     const auto newline = output.find('\n');
     if (newline == std::string_view::npos) {
         return false;
@@ -133,8 +177,9 @@ bool PlasmaDesktop::GetWallpaper(WString* path, std::uint32_t* style) {
     std::string file;
     if (!image.empty() && image.front() == '/') {
         file = image;
-    } else if (const auto local = FileUri::ToPath(image)) {
-        file = *local;
+    } else if (const QUrl url(QString::fromUtf8(image.data(), static_cast<qsizetype>(image.size())));
+               url.isLocalFile()) {
+        file = QFile::encodeName(url.toLocalFile()).toStdString();
     } else {
         return false;
     }
@@ -147,11 +192,11 @@ bool PlasmaDesktop::GetWallpaper(WString* path, std::uint32_t* style) {
 }
 
 std::optional<std::string> PlasmaDesktop::Capture(const std::filesystem::path&) {
-    const auto result = Evaluate(kCaptureScript);
-    if (!result.Succeeded()) {
+    const auto answer = Evaluate(kCaptureScript);
+    if (answer.outcome != SetOutcome::Set) {
         return std::nullopt;
     }
-    const std::string_view json = Trim(result.output);
+    const std::string_view json = Trim(answer.output);
     if (json.empty() || json.front() != '[') {
         return std::nullopt;
     }
@@ -159,7 +204,8 @@ std::optional<std::string> PlasmaDesktop::Capture(const std::filesystem::path&) 
 }
 
 bool PlasmaDesktop::Put(std::string_view state) {
-    return Evaluate("var saved = JSON.parse(" + JsString::Quote(state) + ");" + kPutScript).Succeeded();
+    const QString text = QString::fromUtf8(state.data(), static_cast<qsizetype>(state.size()));
+    return Evaluate("var saved = JSON.parse(" + Literal(text) + ");" + kPutScript).outcome == SetOutcome::Set;
 }
 
 } // namespace zarvo

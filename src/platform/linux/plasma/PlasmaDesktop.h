@@ -20,10 +20,12 @@ public:
     std::optional<std::string> Capture(const std::filesystem::path& folder) override;
     bool Put(std::string_view state) override;
 
+    // Hands this back end to the desktop chooser, for Plasma sessions.
+    static void Provide();
+
     // The image plugin's FillMode for a position, and back.
     static int FillModeOf(int position);
     static int PositionOf(int fillMode);
-    static std::string SetScript(const std::string& imageUri, int fillMode);
 };
 
 } // namespace zarvo
