@@ -37,6 +37,18 @@ using namespace desktoptest;
 using test::ChildProcess;
 namespace fs = std::filesystem;
 
+// A session of the test's own below root: its home, configuration, state
+// and runtime folders, and no session bus until a rig starts one.
+void UsePrivateSession(const fs::path& root, const fs::path& home, ScopedEnv& env) {
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    env.Set("HOME", home.native());
+    env.Set("XDG_CONFIG_HOME", (home / ".config").native());
+    env.Set("XDG_STATE_HOME", (root / "state").native());
+    env.Set("XDG_RUNTIME_DIR", (root / "run").native());
+    env.Unset("DBUS_SESSION_BUS_ADDRESS");
+}
+
 bool Installed(const std::string& program) {
     return ProcessRunner::Run({"sh", "-c", "command -v \"$0\"", program}).Succeeded();
 }
@@ -452,14 +464,8 @@ protected:
         state_ = dir_.path() / "state";
         pictures_ = home_ / "Pictures";
         fs::create_directories(pictures_);
-        fs::create_directories(dir_.path() / "run");
-        fs::permissions(dir_.path() / "run", fs::perms::owner_all);
-        env_.Set("HOME", home_.native());
-        env_.Set("XDG_CONFIG_HOME", (home_ / ".config").native());
-        env_.Set("XDG_STATE_HOME", state_.native());
-        env_.Set("XDG_RUNTIME_DIR", (dir_.path() / "run").native());
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DESKTOP_SESSION", "SWAYSOCK", "GSETTINGS_BACKEND",
-                                 "DBUS_SESSION_BUS_ADDRESS"}) {
+        UsePrivateSession(dir_.path(), home_, env_);
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DESKTOP_SESSION", "SWAYSOCK", "GSETTINGS_BACKEND"}) {
             env_.Unset(name);
         }
         rig_ = GetParam().make();
@@ -572,13 +578,7 @@ TEST(XfceFreshProfile, TheFirstChangeReachesTheScreen) {
     }
     TempDir dir;
     ScopedEnv env;
-    fs::create_directories(dir.path() / "run");
-    fs::permissions(dir.path() / "run", fs::perms::owner_all);
-    env.Set("HOME", dir.path().native());
-    env.Set("XDG_CONFIG_HOME", (dir.path() / ".config").native());
-    env.Set("XDG_STATE_HOME", (dir.path() / "state").native());
-    env.Set("XDG_RUNTIME_DIR", (dir.path() / "run").native());
-    env.Unset("DBUS_SESSION_BUS_ADDRESS");
+    UsePrivateSession(dir.path(), dir.path(), env);
     XfceRig rig;
     const std::string why = rig.Start(env);
     if (!why.empty()) {
@@ -618,13 +618,7 @@ TEST(XfceFreshProfile, TheFirstChangeReachesTheScreen) {
 TEST(LxqtDesktop, ThePictureGoesToItsDesktopProgram) {
     TempDir dir;
     ScopedEnv env;
-    fs::create_directories(dir.path() / "run");
-    fs::permissions(dir.path() / "run", fs::perms::owner_all);
-    env.Set("HOME", dir.path().native());
-    env.Set("XDG_CONFIG_HOME", (dir.path() / ".config").native());
-    env.Set("XDG_STATE_HOME", (dir.path() / "state").native());
-    env.Set("XDG_RUNTIME_DIR", (dir.path() / "run").native());
-    env.Unset("DBUS_SESSION_BUS_ADDRESS");
+    UsePrivateSession(dir.path(), dir.path(), env);
     PcmanfmRig rig("LXQt", "pcmanfm-qt", "lxqt");
     const std::string why = rig.Start(env);
     if (!why.empty()) {
