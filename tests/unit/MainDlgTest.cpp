@@ -73,6 +73,13 @@ protected:
         ASSERT_TRUE(host.manualDispatcher().RunUntil([this] { return !window->ItemText(1020).empty(); }));
     }
 
+    // The changes the user asks for are made on another thread: waits until
+    // the desktop has seen count changes in all.
+    void AwaitChanges(std::size_t count) {
+        ASSERT_TRUE(host.manualDispatcher().RunUntil([&] { return rig.desktop.ChangeCount() >= count; }));
+        EXPECT_EQ(rig.desktop.ChangeCount(), count);
+    }
+
     std::vector<MenuItem> RightClickTray() {
         host.Send(*window, {dialog->trayMessage(), 0, static_cast<std::intptr_t>(msg::RButtonUp)});
         return host.menus().back().items;
@@ -560,7 +567,7 @@ TEST_F(MainDlgTest, BackgroundsListActsOnTheSelectionMarkOnly) {
 
     list->ListViewSetSelectionMark(1024, 1);
     host.Click(*list, 1026);
-    EXPECT_EQ(rig.desktop.ChangeCount(), changes + 1);
+    AwaitChanges(changes + 1);
     host.Click(*list, 1028);
     EXPECT_EQ(rig.ui.OpenedPaths(), std::vector<WString>{list->ListViewText(1024, 1, 2)});
     EXPECT_TRUE(rig.ui.BoxTexts().empty());
@@ -652,12 +659,12 @@ TEST_F(MainDlgTest, NextAndPreviousChangeTheWallpaperWhilePaused) {
     const std::size_t changes = rig.desktop.ChangeCount();
     host.Click(*window, 1119);
     host.Click(*window, 1118);
-    EXPECT_EQ(rig.desktop.ChangeCount(), changes + 2);
+    AwaitChanges(changes + 2);
     EXPECT_EQ(window->ItemText(1110), u"00 : 00 : 00");
     host.Click(*window, 1117);
     EXPECT_FALSE(dialog->Paused());
     EXPECT_EQ(window->control(1117).iconId, 207);
-    EXPECT_EQ(rig.desktop.ChangeCount(), changes + 3);
+    AwaitChanges(changes + 3);
 }
 
 TEST_F(MainDlgTest, OpenCommandsOpenTheCurrentImageAndItsFolder) {
@@ -713,7 +720,7 @@ TEST_F(MainDlgTest, APositionChangeWhileRunningAppliesTheCurrentImageAgain) {
     const std::size_t changes = rig.desktop.ChangeCount();
     window->ComboSetSelection(1036, 2);
     host.Click(*window, 1036, notify::ComboSelChange);
-    ASSERT_EQ(rig.desktop.ChangeCount(), changes + 1);
+    AwaitChanges(changes + 1);
     EXPECT_EQ(rig.desktop.Changes().back().position, 2);
     EXPECT_EQ(Stored(keys::Position), 2u);
 }
