@@ -18,70 +18,17 @@ for tool in Xvfb import xdotool convert; do
     command -v "$tool" >/dev/null || { echo "idle-wakeups: missing $tool (scripts/bootstrap installs it)" >&2; exit 1; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-idle.XXXXXX")
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$HOME/.config"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION SWAYSOCK KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
-unset DBUS_SESSION_BUS_ADDRESS
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
-
-Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "idle-wakeups: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-if command -v openbox >/dev/null; then
-    openbox >/dev/null 2>&1 &
-    pids+=($!)
-fi
+name=idle-wakeups
+screen=320x240x24
+# shellcheck source=tests/e2e/private-session.sh
+source "$repo/tests/e2e/private-session.sh"
 
 # One red picture and an interval of one hour: no change falls in the period.
-mkdir -p "$work/pictures" "$XDG_CONFIG_HOME/zarvo-desktop"
+mkdir -p "$work/pictures"
 convert -size 64x48 xc:'#ff0000' -type TrueColor "BMP3:$work/pictures/red.bmp"
-cat >"$XDG_CONFIG_HOME/zarvo-desktop/registry.reg" <<REG
-Windows Registry Editor Version 5.00
+write_settings "$work/pictures" 2 1 0
 
-[HKEY_CURRENT_USER\\Software\\Zarvo Desktop]
-"SubDir"=dword:00000000
-"Loading"=dword:00000001
-"Sort"=dword:00000000
-"Position"=dword:00000002
-"Minutes"=dword:00000000
-"Hours"=dword:00000001
-"Version"=dword:00012300
-
-[HKEY_CURRENT_USER\\Software\\Zarvo Desktop\\Dirs]
-"Count"=dword:00000001
-"0"="$work/pictures"
-REG
-chmod 600 "$XDG_CONFIG_HOME/zarvo-desktop/registry.reg"
-
-wait_for() { # seconds, command...
-    local limit=$1
-    shift
-    for _ in $(seq $((limit * 10))); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 is_red() { import -window root -crop 1x1+160+120 txt:- 2>/dev/null | tail -n 1 | grep -qiE "#FF0000( |$)|#FFFF00000000"; }
-window_shown() { xdotool search --onlyvisible --name '^Zarvo Desktop$' >/dev/null 2>&1; }
 # Offscreen windows are not on the display: there the window is taken on trust.
 if [ "$QT_QPA_PLATFORM" = offscreen ]; then
     window_shown() { [ "${brought:-0}" = 1 ]; }
