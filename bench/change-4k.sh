@@ -66,7 +66,7 @@ for run in $(seq "$runs"); do
     feh_times+=("$(until_changed "$before" "$start")")
 
     before=$(root_pixmap)
-    "$probe" "$window" 4000 >"$work/ping.$run" &
+    "$probe" "$window" 60000 >"$work/ping.$run" &
     probing=$!
     sleep 0.5
     start=$(now_ms)

@@ -1,7 +1,8 @@
 // How long a window's user-interface thread keeps a frame waiting: pings the
 // window the way a window manager does (_NET_WM_PING, which the toolkit
-// answers from its event loop) every few milliseconds for a while and prints
-// the longest and the median round trip.
+// answers from its event loop) every few milliseconds until the root
+// window's picture changes (or MILLISECONDS have passed) and prints the
+// longest and the median round trip.
 //   ui_ping_probe WINDOW_ID MILLISECONDS
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -21,12 +22,17 @@ double Millis(Watch::duration span) {
     return std::chrono::duration<double, std::milli>(span).count();
 }
 
-// Waits for the answer to the ping stamped stamp; false after limit.
-bool AwaitPong(Display* display, Window window, Atom protocols, Atom ping, long stamp, Watch::time_point limit) {
+// Waits for the answer to the ping stamped stamp; false after limit. Notes
+// a change of the root picture in rootChanged.
+bool AwaitPong(Display* display, Window window, Atom protocols, Atom ping, long stamp, Watch::time_point limit,
+               Atom rootPicture, bool& rootChanged) {
     for (;;) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            if (event.type == PropertyNotify && event.xproperty.atom == rootPicture) {
+                rootChanged = true;
+            }
             if (event.type == ClientMessage && event.xclient.message_type == protocols &&
                 static_cast<Atom>(event.xclient.data.l[0]) == ping && event.xclient.data.l[1] == stamp &&
                 static_cast<Window>(event.xclient.data.l[2]) == window) {
@@ -58,14 +64,16 @@ int main(int argc, char** argv) {
     }
     const Window root = DefaultRootWindow(display);
     // The answer goes to the root window, where a window manager would hear it.
-    XSelectInput(display, root, StructureNotifyMask);
+    XSelectInput(display, root, StructureNotifyMask | PropertyChangeMask);
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    const Atom rootPicture = XInternAtom(display, "_XROOTPMAP_ID", False);
 
     std::vector<double> trips;
     const auto end = Watch::now() + period;
     long stamp = 1;
-    while (Watch::now() < end) {
+    bool rootChanged = false;
+    while (!rootChanged && Watch::now() < end) {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
@@ -77,7 +85,8 @@ int main(int argc, char** argv) {
         const auto sent = Watch::now();
         XSendEvent(display, window, False, NoEventMask, &event);
         XFlush(display);
-        if (!AwaitPong(display, window, protocols, ping, stamp, sent + std::chrono::seconds(10))) {
+        if (!AwaitPong(display, window, protocols, ping, stamp, sent + std::chrono::seconds(10), rootPicture,
+                       rootChanged)) {
             std::fprintf(stderr, "ui_ping_probe: the window did not answer within 10 s\n");
             return 1;
         }

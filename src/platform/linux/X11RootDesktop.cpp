@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdlib>
@@ -274,7 +275,13 @@ bool X11RootDesktop::Show(const RgbImage* canvas) {
         }
         pixmap = XCreatePixmap(display, root, width, height, static_cast<unsigned>(depth));
         GC gc = XCreateGC(display, pixmap, 0, nullptr);
-        XPutImage(display, pixmap, gc, ximage, 0, 0, 0, 0, width, height);
+        // Sent in strips: the server serves its other clients between them,
+        // so no window on the display waits for a whole screen of pixels.
+        constexpr unsigned kStripRows = 64;
+        for (unsigned top = 0; top < height; top += kStripRows) {
+            XPutImage(display, pixmap, gc, ximage, 0, static_cast<int>(top), 0, static_cast<int>(top), width,
+                      std::min(kStripRows, height - top));
+        }
         XFreeGC(display, gc);
         if (sameLayout) {
             ximage->data = nullptr; // the canvas's, not Xlib's to free
