@@ -66,20 +66,27 @@ StatusReport StatusOf(CMainDlg& dialog) {
     return status;
 }
 
-// On the user-interface thread: one command from outside and its answer line.
-std::string AnswerCommand(CMainDlg& dialog, const std::string& word) {
+std::string AnswerLine(const std::optional<std::string>& refusal) {
+    return refusal ? Refused(*refusal) : std::string(remote::Ok);
+}
+
+// On the user-interface thread: one command from outside; its answer line
+// goes to answer, later for a change of picture (made on another thread).
+void AnswerCommand(CMainDlg& dialog, const std::string& word,
+                   const std::shared_ptr<std::promise<std::string>>& answer) {
     const std::optional<RemoteCommand> command = CommandFromWord(word);
     if (!command) {
-        return Refused("unknown command");
+        answer->set_value(Refused("unknown command"));
+        return;
     }
     std::optional<std::string> refusal;
     switch (*command) {
     case RemoteCommand::Next:
-        refusal = dialog.CommandChange(true);
-        break;
     case RemoteCommand::Previous:
-        refusal = dialog.CommandChange(false);
-        break;
+        dialog.CommandChange(*command == RemoteCommand::Next, [answer](std::optional<std::string> changeRefusal) {
+            answer->set_value(AnswerLine(changeRefusal));
+        });
+        return;
     case RemoteCommand::Pause:
         refusal = dialog.CommandPause(true);
         break;
@@ -99,9 +106,10 @@ std::string AnswerCommand(CMainDlg& dialog, const std::string& word) {
         dialog.CommandShow();
         break;
     case RemoteCommand::Status:
-        return remote::StatusPrefix + EncodeStatus(StatusOf(dialog));
+        answer->set_value(remote::StatusPrefix + EncodeStatus(StatusOf(dialog)));
+        return;
     }
-    return refusal ? Refused(*refusal) : std::string(remote::Ok);
+    answer->set_value(AnswerLine(refusal));
 }
 
 int RunMainDialog(ProgramServices& services, WStringView commandLine) {
@@ -128,9 +136,11 @@ int RunMainDialog(ProgramServices& services, WStringView commandLine) {
         auto answer = std::make_shared<std::promise<std::string>>();
         std::future<std::string> answered = answer->get_future();
         dispatcher.Post([target, answer, word] {
-            answer->set_value(target->dialog != nullptr && target->dialog->window() != nullptr
-                                  ? AnswerCommand(*target->dialog, word)
-                                  : Refused("the program is ending"));
+            if (target->dialog != nullptr && target->dialog->window() != nullptr) {
+                AnswerCommand(*target->dialog, word, answer);
+            } else {
+                answer->set_value(Refused("the program is ending"));
+            }
         });
         const auto deadline = std::chrono::steady_clock::now() + kCommandWait;
         while (answered.wait_for(kWindowCheck) != std::future_status::ready) {

@@ -74,7 +74,19 @@ void ChangeScheduler::Shutdown() {
         std::lock_guard lock(mutex_);
         shutDown_ = true;
     }
+    std::thread commands;
+    {
+        std::lock_guard lock(commandsMutex_);
+        commandsClosed_ = true;
+        commands = std::move(commandThread_);
+    }
+    shutDownSeen_.store(true, std::memory_order_release);
+    commandsChanged_.notify_all();
+    // Wakes a change waiting for its message box too.
     StopChanger();
+    if (commands.joinable()) {
+        commands.join();
+    }
 }
 
 bool ChangeScheduler::IsCounting() const {
@@ -126,9 +138,10 @@ void ChangeScheduler::Run(std::uint64_t run, ChangerStart start, ChangeCountdown
     while (!IsStopRequested()) {
         if (due) {
             if (const auto entry = services_.backgrounds.Next()) {
-                if (services_.applier.ApplyWallpaper(entry->Text(), Position(), services_.workerBoxes)) {
-                    services_.views->PostChange(entry->index, entry->FileName());
-                }
+                // Posted as the desktop takes it: a change the user asked for
+                // at the same moment is shown in the order the desktop made them.
+                services_.applier.ApplyWallpaper(entry->Text(), Position(), services_.workerBoxes,
+                                                 [&] { services_.views->PostChange(entry->index, entry->FileName()); });
             }
             // The next interval starts once the change is made: the time its
             // work took, a message box included, is not counted.
@@ -181,34 +194,84 @@ void ChangeScheduler::SetCountdownSeen(bool seen) {
     }
 }
 
-bool ChangeScheduler::ApplyAndShow(const std::optional<BackgroundList::Entry>& entry, WallpaperPosition position) {
-    if (!entry || !services_.applier.ApplyWallpaper(entry->Text(), position)) {
+bool ChangeScheduler::ApplyAndShow(const std::function<std::optional<BackgroundList::Entry>()>& take, ChangeDone done) {
+    // After the shutdown the list stays where it is.
+    if (IsShutDown()) {
         return false;
     }
-    services_.views->ShowChangeNow(entry->index, entry->FileName());
+    const auto entry = take();
+    return entry && Queue(Command{entry->Text(), Position(), entry->index, entry->FileName(), std::move(done)});
+}
+
+bool ChangeScheduler::Queue(Command command) {
+    {
+        std::lock_guard lock(commandsMutex_);
+        if (commandsClosed_) {
+            return false;
+        }
+        commands_.push_back(std::move(command));
+        // Started with the first change asked for: most runs never see one.
+        if (!commandThread_.joinable()) {
+            commandThread_ = std::thread(&ChangeScheduler::RunCommands, this);
+        }
+    }
+    commandsChanged_.notify_one();
     return true;
 }
 
-bool ChangeScheduler::ShowNextBackground() {
-    return ApplyAndShow(services_.backgrounds.Next(), Position());
+void ChangeScheduler::RunCommands() {
+    std::unique_lock lock(commandsMutex_);
+    for (;;) {
+        commandsChanged_.wait(lock, [this] { return commandsClosed_ || !commands_.empty(); });
+        if (commandsClosed_) {
+            break;
+        }
+        Command command = std::move(commands_.front());
+        commands_.pop_front();
+        lock.unlock();
+        const bool shown =
+            services_.applier.ApplyWallpaper(command.path, command.position, services_.commandBoxes, [&] {
+                if (command.index >= 0) {
+                    services_.views->PostChange(command.index, command.fileName);
+                }
+            });
+        if (command.done) {
+            command.done(shown);
+        }
+        lock.lock();
+    }
+    std::deque<Command> dropped = std::move(commands_);
+    lock.unlock();
+    for (Command& command : dropped) {
+        if (command.done) {
+            command.done(false);
+        }
+    }
 }
 
-bool ChangeScheduler::ShowPreviousBackground() {
-    return ApplyAndShow(services_.backgrounds.Previous(), Position());
+bool ChangeScheduler::ShowNextBackground(ChangeDone done) {
+    return ApplyAndShow([this] { return services_.backgrounds.Next(); }, std::move(done));
 }
 
-bool ChangeScheduler::ShowBackgroundAt(int row) {
+bool ChangeScheduler::ShowPreviousBackground(ChangeDone done) {
+    return ApplyAndShow([this] { return services_.backgrounds.Previous(); }, std::move(done));
+}
+
+bool ChangeScheduler::ShowBackgroundAt(int row, ChangeDone done) {
     // NextAfter takes row - 1 from -1 up, but the last row must not wrap round to the first.
     if (row < 0 || row >= services_.backgrounds.Count()) {
         return false;
     }
-    return ApplyAndShow(services_.backgrounds.NextAfter(row - 1), Position());
+    return ApplyAndShow([this, row] { return services_.backgrounds.NextAfter(row - 1); }, std::move(done));
 }
 
-void ChangeScheduler::SetPosition(WallpaperPosition position) {
+void ChangeScheduler::SetPosition(WallpaperPosition position, ChangeDone done) {
     position_.store(position, std::memory_order_relaxed);
-    if (const auto current = services_.backgrounds.Current()) {
-        services_.applier.ApplyWallpaper(current->Text(), position);
+    const auto current = services_.backgrounds.Current();
+    if (!current || !Queue(Command{current->Text(), position, -1, {}, done})) {
+        if (done) {
+            done(false);
+        }
     }
 }
 

@@ -6,7 +6,9 @@
 #include "engine/WallpaperPosition.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,6 +39,12 @@ enum class ChangerStart {
 // sleeping changer and returns as soon as it has ended: the changer never
 // waits for the user-interface thread (its updates are posted, its message
 // boxes are given up on a stop), so the wait is short.
+//
+// The Show and Set operations take the background at once but leave the
+// change itself (decoding a large picture, fitting it to the screen) to a
+// thread of their own, one change after the other in the order asked, so the
+// window goes on answering meanwhile. Shutdown drops the changes still
+// waiting and waits for the one under way.
 class ChangeScheduler {
 public:
     struct Services {
@@ -44,10 +52,13 @@ public:
         WallpaperApplier& applier;
         // Where the changer's and the scan's apply failures are shown.
         UserInterface& workerBoxes;
+        // Where the failures of the changes the user asked for are shown;
+        // given up only once the scheduler has shut down.
+        UserInterface& commandBoxes;
         Clock& clock;
         std::shared_ptr<ViewUpdates> views;
-        // Called after every stop request, so that a worker waiting for a
-        // message box stops waiting.
+        // Called after every stop request and at Shutdown, so that a worker
+        // waiting for a message box stops waiting.
         std::function<void()> onStop;
     };
 
@@ -71,23 +82,32 @@ public:
     // StopChanger for good: no changer starts afterwards.
     void Shutdown();
 
-    // Apply the next or previous background now; the countdown goes on as it is.
-    bool ShowNextBackground();
-    bool ShowPreviousBackground();
+    // Whether the desktop took a change the user asked for; called once, on
+    // the thread that made the change, false when it was dropped at Shutdown.
+    using ChangeDone = std::function<void(bool shown)>;
+
+    // Make the next or previous background current and apply it; the
+    // countdown goes on as it is. True when a change is on its way (done
+    // follows); false, with done never called, when there is nothing to show.
+    bool ShowNextBackground(ChangeDone done = {});
+    bool ShowPreviousBackground(ChangeDone done = {});
     // The backgrounds list's "Set Wallpaper": makes the background of this
     // row current and applies it. A row outside the list does nothing.
-    bool ShowBackgroundAt(int row);
+    bool ShowBackgroundAt(int row, ChangeDone done = {});
     // Whether the time left can be seen (the main dialog is shown and not
     // minimised); true until told otherwise. When it comes into view, the
     // time left is shown at once and then every second again. Any thread.
     void SetCountdownSeen(bool seen);
     bool IsCountdownSeen() const noexcept { return seen_.load(std::memory_order_acquire); }
 
-    // Keeps the position for every later change and applies the current background with it.
-    void SetPosition(WallpaperPosition position);
+    // Keeps the position for every later change and applies the current
+    // background with it; done always hears how that went (false at once
+    // when there is no current background).
+    void SetPosition(WallpaperPosition position, ChangeDone done = {});
 
     WallpaperPosition Position() const noexcept { return position_.load(std::memory_order_relaxed); }
     bool IsStopRequested() const noexcept { return stopRequested_.load(std::memory_order_acquire); }
+    bool IsShutDown() const noexcept { return shutDownSeen_.load(std::memory_order_acquire); }
     bool IsCounting() const;
     // While a changer runs, its interval; after it has ended, the time left.
     ChangeCountdown Countdown() const;
@@ -108,8 +128,19 @@ private:
     // and when an unseen countdown comes into view.
     std::int64_t WaitForTicks(Clock::Sleeper& sleeper, Clock::Duration lastTick, std::int64_t ticksToChange,
                               bool seen) const;
-    // On the user-interface thread: applies the entry and shows it at once.
-    bool ApplyAndShow(const std::optional<BackgroundList::Entry>& entry, WallpaperPosition position);
+    struct Command {
+        WString path;
+        WallpaperPosition position;
+        // The list selection and the name to show once the change is made;
+        // index -1: none (a new position for the same picture).
+        int index = -1;
+        WString fileName;
+        ChangeDone done;
+    };
+    // Takes the entry and hands its change to the commands' thread.
+    bool ApplyAndShow(const std::function<std::optional<BackgroundList::Entry>()>& take, ChangeDone done);
+    bool Queue(Command command);
+    void RunCommands();
 
     Services services_;
     std::atomic<bool> stopRequested_{false};
@@ -125,6 +156,14 @@ private:
     std::shared_ptr<Clock::Sleeper> sleeper_;
     std::uint64_t runs_ = 0;
     bool shutDown_ = false;
+    std::atomic<bool> shutDownSeen_{false};
+
+    // The changes the user asked for, and the thread that makes them.
+    std::mutex commandsMutex_;
+    std::condition_variable commandsChanged_;
+    std::deque<Command> commands_;
+    bool commandsClosed_ = false;
+    std::thread commandThread_;
 };
 
 } // namespace zarvo

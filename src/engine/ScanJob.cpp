@@ -60,7 +60,9 @@ struct ScanJob::State {
     State(const Services& services, const JobViews& windows)
         : reader(services.reader), applier(services.applier), ui(services.ui), dispatcher(services.dispatcher),
           clock(services.clock), views(ViewUpdates::Create(services.dispatcher, windows)),
-          boxes(services.dispatcher, services.ui, [this] { return GiveUp(); }) {}
+          boxes(services.dispatcher, services.ui, [this] { return GiveUp(); }),
+          commandBoxes(services.dispatcher, services.ui,
+                       [this] { return views->HasEnded() || (scheduler && scheduler->IsShutDown()); }) {}
 
     // A worker stops waiting for a message box when the job ends or its countdown is stopped.
     bool GiveUp() const { return views->HasEnded() || (scheduler && scheduler->IsStopRequested()); }
@@ -80,6 +82,8 @@ struct ScanJob::State {
     BackgroundList backgrounds;
     std::shared_ptr<ViewUpdates> views;
     WorkerMessageBoxes boxes;
+    // The changes the user asks for keep their boxes through a pause.
+    WorkerMessageBoxes commandBoxes;
     // Held by the scan while it applies the first image, and by End: once
     // End has returned, the scan never reaches the applier again.
     std::mutex applyGate;
@@ -142,9 +146,11 @@ bool ScanJob::Start() {
         state.directories.resize(directoryCount);
     }
 
-    ChangeScheduler::Services scheduling{state.backgrounds, state.applier,
-                                         state.boxes,       state.clock,
-                                         state.views,       [&boxes = state.boxes] { boxes.Interrupt(); }};
+    ChangeScheduler::Services scheduling{
+        state.backgrounds, state.applier, state.boxes, state.commandBoxes, state.clock, state.views, [&state] {
+            state.boxes.Interrupt();
+            state.commandBoxes.Interrupt();
+        }};
     state.scheduler = std::make_unique<ChangeScheduler>(std::move(scheduling),
                                                         ChangeCountdown::Interval(settings_.Hours, settings_.Minutes),
                                                         static_cast<WallpaperPosition>(position));
@@ -257,6 +263,7 @@ void ScanJob::End() {
     // The scan's message boxes give up first, so that the wait below is only
     // for the desktop to take the image.
     state.boxes.Interrupt();
+    state.commandBoxes.Interrupt();
     std::lock_guard gate(state.applyGate);
 }
 
@@ -276,12 +283,12 @@ void ScanJob::OnEscape() {
     StopChanger();
 }
 
-bool ScanJob::ShowNextBackground() {
-    return state_->scheduler && !HasEnded() && state_->scheduler->ShowNextBackground();
+bool ScanJob::ShowNextBackground(std::function<void(bool shown)> done) {
+    return state_->scheduler && !HasEnded() && state_->scheduler->ShowNextBackground(std::move(done));
 }
 
-bool ScanJob::ShowPreviousBackground() {
-    return state_->scheduler && !HasEnded() && state_->scheduler->ShowPreviousBackground();
+bool ScanJob::ShowPreviousBackground(std::function<void(bool shown)> done) {
+    return state_->scheduler && !HasEnded() && state_->scheduler->ShowPreviousBackground(std::move(done));
 }
 
 bool ScanJob::SetWallpaperFromRow(int row) {

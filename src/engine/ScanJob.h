@@ -6,6 +6,7 @@
 #include "engine/JobViews.h"
 #include "engine/WallpaperPosition.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,8 +57,8 @@ public:
     bool Start();
     // The loading dialog is destroyed: a running scan stops at its next
     // entry, the countdown ends, and nothing the job's threads do later
-    // reaches a window or the applier. Returns once neither thread is inside
-    // the applier (waiting for the desktop at most, never for a message box).
+    // reaches a window or the applier. Returns once no thread of the job is
+    // inside the applier (waiting for the desktop at most, never for a message box).
     void End();
     bool HasEnded() const;
 
@@ -70,8 +71,10 @@ public:
 
     // ---- The commands on the running change ----
 
-    bool ShowNextBackground();
-    bool ShowPreviousBackground();
+    // The change itself is made on another thread; done, when given, hears
+    // whether the desktop took it, on that thread (see ChangeScheduler).
+    bool ShowNextBackground(std::function<void(bool shown)> done = {});
+    bool ShowPreviousBackground(std::function<void(bool shown)> done = {});
     // The backgrounds list's "Set Wallpaper" with the row that holds the
     // list's mark; -1 (no row marked) does nothing.
     bool SetWallpaperFromRow(int row);

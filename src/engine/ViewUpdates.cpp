@@ -19,20 +19,6 @@ void ViewUpdates::End() {
     views_ = JobViews{};
 }
 
-void ViewUpdates::ShowChangeNow(int index, WStringView fileName) {
-    {
-        std::lock_guard lock(mutex_);
-        shownTicket_ = ++lastTicket_;
-    }
-    if (HasEnded()) {
-        return;
-    }
-    if (views_.list != nullptr) {
-        views_.list->SelectRow(index);
-    }
-    views_.main->SetCurrentName(fileName);
-}
-
 void ViewUpdates::Post(std::function<void(const JobViews&)> update) {
     if (HasEnded()) {
         return;

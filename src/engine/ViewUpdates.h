@@ -32,9 +32,6 @@ public:
     JobViews Views() const;
     // Drops every pending and later update.
     void End();
-    // A change shown at once by the user-interface thread itself; a posted
-    // change older than this one is not shown after it.
-    void ShowChangeNow(int index, WStringView fileName);
 
     // ---- Any thread ----
 

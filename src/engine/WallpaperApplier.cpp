@@ -47,7 +47,8 @@ bool WallpaperApplier::ApplyWallpaper(WStringView path, WallpaperPosition positi
     return ApplyWallpaper(path, position, ui_);
 }
 
-bool WallpaperApplier::ApplyWallpaper(WStringView path, WallpaperPosition position, UserInterface& boxes) {
+bool WallpaperApplier::ApplyWallpaper(WStringView path, WallpaperPosition position, UserInterface& boxes,
+                                      const std::function<void()>& whenSet) {
     const std::filesystem::path file = TextToPath(path);
     std::error_code error;
     if (path.empty() || !std::filesystem::exists(file, error)) {
@@ -61,6 +62,9 @@ bool WallpaperApplier::ApplyWallpaper(WStringView path, WallpaperPosition positi
         // outside the lock so that it blocks only its own thread.
         std::lock_guard lock(applyMutex_);
         outcome = desktop_.Apply(file, position);
+        if (outcome == SetOutcome::Set && whenSet) {
+            whenSet();
+        }
     }
     switch (outcome) {
     case SetOutcome::Set:

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace zarvo {
@@ -26,8 +27,11 @@ public:
     // Safe to call from several threads at once.
     bool ApplyWallpaper(WStringView path, WallpaperPosition position);
     // The same, with its message boxes shown through boxes: a worker thread
-    // passes one that shows them on the user-interface thread.
-    bool ApplyWallpaper(WStringView path, WallpaperPosition position, UserInterface& boxes);
+    // passes one that shows them on the user-interface thread. whenSet runs
+    // as soon as the desktop has taken the image, before any other change
+    // can begin; it must not wait for another thread.
+    bool ApplyWallpaper(WStringView path, WallpaperPosition position, UserInterface& boxes,
+                        const std::function<void()>& whenSet = {});
     // The wallpaper in place now; path is empty and style unchanged when the
     // desktop cannot tell.
     void GetCurrentWallpaper(WString* path, std::uint32_t* style);

@@ -11,6 +11,7 @@
 #include "ui/CServiceDlg.h"
 #include "ui/Dialog.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,7 +49,10 @@ public:
     // Commands from outside the window (the command line): each does what its
     // button does but never asks a question. nullopt when done, otherwise why
     // it is refused in this state.
-    std::optional<std::string> CommandChange(bool next);
+    // The change's answer comes once the desktop has taken the picture (or
+    // not), from the thread that made it; a refusal comes at once.
+    using ChangeAnswer = std::function<void(std::optional<std::string> refusal)>;
+    void CommandChange(bool next, ChangeAnswer answer);
     std::optional<std::string> CommandPause(bool pause);
     std::optional<std::string> CommandStart();
     // Stops without the restore question and leaves the current picture, or

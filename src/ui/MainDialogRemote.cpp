@@ -4,24 +4,31 @@
 #include "platform/DialogHost.h"
 #include "platform/Dispatcher.h"
 
+#include <memory>
+
 namespace zarvo {
 
 namespace {
 constexpr char kStopped[] = "the change is stopped";
 } // namespace
 
-std::optional<std::string> CMainDlg::CommandChange(bool next) {
+void CMainDlg::CommandChange(bool next, ChangeAnswer answer) {
     if (!running_ || !job_) {
-        return kStopped;
+        answer(kStopped);
+        return;
     }
     if (job_->job().IsScanning()) {
-        return "the directories are still being scanned";
+        answer("the directories are still being scanned");
+        return;
     }
-    const bool shown = next ? job_->job().ShowNextBackground() : job_->job().ShowPreviousBackground();
-    if (!shown) {
-        return "no picture could be shown";
+    auto shared = std::make_shared<ChangeAnswer>(std::move(answer));
+    const auto done = [shared](bool shown) {
+        (*shared)(shown ? std::nullopt : std::optional<std::string>("no picture could be shown"));
+    };
+    const bool queued = next ? job_->job().ShowNextBackground(done) : job_->job().ShowPreviousBackground(done);
+    if (!queued) {
+        done(false);
     }
-    return std::nullopt;
 }
 
 std::optional<std::string> CMainDlg::CommandPause(bool pause) {

@@ -132,8 +132,9 @@ make_picture() { # '#RRGGBB' file
 }
 
 # The program's settings file: one folder of pictures (with its sub-folders
-# when subdir is 1), stretched, the loading dialog hidden, the given interval.
-write_settings() { # folder minutes hours [subdir]
+# when subdir is 1), at a position (stretched unless given), the loading dialog
+# hidden, the given interval.
+write_settings() { # folder minutes hours [subdir] [position]
     mkdir -p "$XDG_CONFIG_HOME/zarvo-desktop"
     cat >"$XDG_CONFIG_HOME/zarvo-desktop/registry.reg" <<REG
 Windows Registry Editor Version 5.00
@@ -142,7 +143,7 @@ Windows Registry Editor Version 5.00
 "SubDir"=dword:$(printf %08x "${4:-0}")
 "Loading"=dword:00000001
 "Sort"=dword:00000000
-"Position"=dword:00000002
+"Position"=dword:$(printf %08x "${5:-2}")
 "Minutes"=dword:$(printf %08x "$2")
 "Hours"=dword:$(printf %08x "$3")
 "Version"=dword:00012300

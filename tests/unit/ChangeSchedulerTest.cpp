@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <random>
 #include <thread>
@@ -35,10 +36,52 @@ protected:
         list_.FinishBuilding();
         boxes_ = std::make_unique<WorkerMessageBoxes>(
             rig_.dispatcher, rig_.ui, [this] { return updates_->HasEnded() || scheduler_->IsStopRequested(); });
-        scheduler_ =
-            std::make_unique<ChangeScheduler>(ChangeScheduler::Services{list_, rig_.applier, *boxes_, rig_.clock,
-                                                                        updates_, [this] { boxes_->Interrupt(); }},
-                                              ChangeCountdown{hours, minutes, 0}, position::Center);
+        commandBoxes_ = std::make_unique<WorkerMessageBoxes>(
+            rig_.dispatcher, rig_.ui, [this] { return updates_->HasEnded() || scheduler_->IsShutDown(); });
+        scheduler_ = std::make_unique<ChangeScheduler>(ChangeScheduler::Services{list_, rig_.applier, *boxes_,
+                                                                                 *commandBoxes_, rig_.clock, updates_,
+                                                                                 [this] {
+                                                                                     boxes_->Interrupt();
+                                                                                     commandBoxes_->Interrupt();
+                                                                                 }},
+                                                       ChangeCountdown{hours, minutes, 0}, position::Center);
+    }
+
+    // A change the user asks for: queued by ask, made on the scheduler's
+    // own thread, whose result it waits for; then the posted updates are
+    // served. False when nothing was queued or the desktop refused.
+    bool Made(const std::function<bool(ChangeScheduler::ChangeDone)>& ask) {
+        auto result = std::make_shared<std::promise<bool>>();
+        std::future<bool> made = result->get_future();
+        if (!ask([result](bool shown) { result->set_value(shown); })) {
+            return false;
+        }
+        const auto guard = std::chrono::steady_clock::now() + 30s;
+        while (made.wait_for(1ms) != std::future_status::ready) {
+            // A refusal's box needs the user-interface thread.
+            rig_.dispatcher.RunPending();
+            if (std::chrono::steady_clock::now() > guard) {
+                ADD_FAILURE() << "the change was never made";
+                return false;
+            }
+        }
+        rig_.dispatcher.RunPending();
+        return made.get();
+    }
+    bool Next() {
+        return Made([this](auto done) { return scheduler_->ShowNextBackground(done); });
+    }
+    bool Previous() {
+        return Made([this](auto done) { return scheduler_->ShowPreviousBackground(done); });
+    }
+    bool Row(int row) {
+        return Made([this, row](auto done) { return scheduler_->ShowBackgroundAt(row, done); });
+    }
+    bool Position(WallpaperPosition position) {
+        return Made([this, position](auto done) {
+            scheduler_->SetPosition(position, done);
+            return true;
+        });
     }
 
     // The scan's end: the first background applied, the countdown handed
@@ -82,7 +125,7 @@ protected:
     }
 
     void Resume() {
-        scheduler_->ShowNextBackground();
+        ASSERT_TRUE(Next());
         const std::size_t sleeps = rig_.clock.SleepsBegun();
         ASSERT_TRUE(scheduler_->StartChanger(ChangerStart::Resume, resumeInterval_));
         Settle(sleeps);
@@ -108,6 +151,7 @@ protected:
     std::vector<WString> paths_;
     ChangeCountdown resumeInterval_;
     std::unique_ptr<WorkerMessageBoxes> boxes_;
+    std::unique_ptr<WorkerMessageBoxes> commandBoxes_;
     std::unique_ptr<ChangeScheduler> scheduler_;
 };
 
@@ -193,7 +237,7 @@ TEST_F(ChangeSchedulerTest, UnseenCountdownKeepsTheClocksSecondsAndObeysCommands
     HandOver();
     rig_.clock.Advance(20500ms);
     EXPECT_EQ(scheduler_->SecondsLeft(), 39) << "unseen, the time left still follows the clock";
-    EXPECT_TRUE(scheduler_->ShowNextBackground());
+    EXPECT_TRUE(Next());
     EXPECT_EQ(Applied(), Image(1));
 
     std::size_t sleeps = rig_.clock.SleepsBegun();
@@ -280,8 +324,8 @@ TEST_F(ChangeSchedulerTest, NextTwiceChangesTwiceAndLeavesTheCountdownRunning) {
     HandOver();
     Ticks(4);
     ASSERT_EQ(Shown(), "00 : 00 : 55");
-    EXPECT_TRUE(scheduler_->ShowNextBackground());
-    EXPECT_TRUE(scheduler_->ShowNextBackground());
+    EXPECT_TRUE(Next());
+    EXPECT_TRUE(Next());
     EXPECT_EQ(Applied(), Image(2));
     EXPECT_EQ(rig_.views.selectedRows, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(Ascii(rig_.views.currentNames.back()), Name(2));
@@ -295,30 +339,54 @@ TEST_F(ChangeSchedulerTest, NextTwiceChangesTwiceAndLeavesTheCountdownRunning) {
 TEST_F(ChangeSchedulerTest, PreviousWrapsToTheLastBackground) {
     Make(0, 1, 3);
     HandOver();
-    EXPECT_TRUE(scheduler_->ShowPreviousBackground());
+    EXPECT_TRUE(Previous());
     EXPECT_EQ(Applied(), Image(2));
     EXPECT_EQ(rig_.views.selectedRows.back(), 2);
 }
 
-TEST_F(ChangeSchedulerTest, ChangeShownByTheUserInterfaceIsNotUndoneByAnOlderPostedOne) {
+TEST_F(ChangeSchedulerTest, ChangeAskedForIsNotUndoneByAnOlderTimedOne) {
     Make(0, 0, 4);
     HandOver();
     Ticks(29);
     // The timed change to entry 1 is made and posted, not yet served...
     ASSERT_TRUE(rig_.clock.Tick());
     ASSERT_EQ(Applied(), Image(1));
-    // ...when Next shows entry 2 at once.
-    ASSERT_TRUE(scheduler_->ShowNextBackground());
-    rig_.dispatcher.RunPending();
+    // ...when Next shows entry 2.
+    ASSERT_TRUE(Next());
     EXPECT_EQ(Ascii(rig_.views.currentNames.back()), Name(2));
     EXPECT_EQ(rig_.views.selectedRows.back(), 2);
+}
+
+TEST_F(ChangeSchedulerTest, AChangeRunsOffTheAskingThreadAndShutdownWaitsForItAndDropsTheRest) {
+    Make(0, 1, 4);
+    HandOver();
+    rig_.desktop.CloseDoor();
+    std::promise<bool> first;
+    std::promise<bool> second;
+    // Asked for while the desktop is busy: the asking thread goes on at once.
+    ASSERT_TRUE(scheduler_->ShowNextBackground([&](bool shown) { first.set_value(shown); }));
+    ASSERT_TRUE(rig_.dispatcher.RunUntil([&] { return rig_.desktop.Waiting() == 1; }));
+    ASSERT_TRUE(scheduler_->ShowNextBackground([&](bool shown) { second.set_value(shown); }));
+    EXPECT_EQ(list_.CurrentIndex(), 2) << "the list moves on when asked";
+
+    auto shutDown = std::async(std::launch::async, [this] { scheduler_->Shutdown(); });
+    EXPECT_EQ(shutDown.wait_for(50ms), std::future_status::timeout) << "the change under way is waited for";
+    rig_.desktop.OpenDoor();
+    ASSERT_EQ(shutDown.wait_for(30s), std::future_status::ready);
+    EXPECT_TRUE(first.get_future().get());
+    EXPECT_FALSE(second.get_future().get()) << "a change still waiting is dropped";
+    EXPECT_EQ(rig_.desktop.ChangeCount(), 2u);
+    EXPECT_EQ(Applied(), Image(1));
+    rig_.dispatcher.RunPending();
+    EXPECT_EQ(rig_.views.selectedRows.back(), 1);
+    EXPECT_FALSE(scheduler_->ShowNextBackground()) << "nothing is taken after the shutdown";
 }
 
 TEST_F(ChangeSchedulerTest, PositionChangeReappliesTheCurrentImageAndStays) {
     Make(0, 0);
     HandOver();
     const std::size_t selections = rig_.views.selectedRows.size();
-    scheduler_->SetPosition(position::Fill);
+    EXPECT_TRUE(Position(position::Fill));
     ASSERT_EQ(rig_.desktop.ChangeCount(), 2u);
     EXPECT_EQ(Applied(), Image(0));
     EXPECT_EQ(rig_.desktop.Changes().back().position, position::Fill);
@@ -339,7 +407,7 @@ TEST_F(ChangeSchedulerTest, SetWallpaperFromRowAppliesThatRowOnly) {
         SCOPED_TRACE(c.row);
         const std::size_t before = rig_.desktop.ChangeCount();
         const int indexBefore = list_.CurrentIndex();
-        EXPECT_EQ(scheduler_->ShowBackgroundAt(c.row), c.applies);
+        EXPECT_EQ(Row(c.row), c.applies);
         if (c.applies) {
             EXPECT_EQ(Applied(), Image(c.row));
             EXPECT_EQ(list_.CurrentIndex(), c.row);

@@ -74,6 +74,13 @@ protected:
         ASSERT_TRUE(host.manualDispatcher().RunUntil([this] { return !window->ItemText(idc::CurrentName).empty(); }));
     }
 
+    // The changes the user asks for are made on another thread: waits until
+    // the desktop has seen count changes in all.
+    void AwaitChanges(std::size_t count) {
+        ASSERT_TRUE(host.manualDispatcher().RunUntil([&] { return rig.desktop.ChangeCount() >= count; }));
+        EXPECT_EQ(rig.desktop.ChangeCount(), count);
+    }
+
     std::vector<MenuItem> RightClickTray() {
         host.Send(*window, {dialog->trayMessage(), 0, static_cast<std::intptr_t>(msg::RButtonUp)});
         return host.menus().back().items;
@@ -570,7 +577,7 @@ TEST_F(MainDlgTest, BackgroundsListActsOnTheSelectionMarkOnly) {
 
     list->ListViewSetSelectionMark(idc::BackgroundsListView, 1);
     host.Click(*list, idc::SetWallpaperButton);
-    EXPECT_EQ(rig.desktop.ChangeCount(), changes + 1);
+    AwaitChanges(changes + 1);
     host.Click(*list, idc::PreviewButton);
     EXPECT_EQ(rig.ui.OpenedPaths(), std::vector<WString>{list->ListViewText(idc::BackgroundsListView, 1, 2)});
     EXPECT_TRUE(rig.ui.BoxTexts().empty());
@@ -659,12 +666,12 @@ TEST_F(MainDlgTest, NextAndPreviousChangeTheWallpaperWhilePaused) {
     const std::size_t changes = rig.desktop.ChangeCount();
     host.Click(*window, idc::NextButton);
     host.Click(*window, idc::PreviousButton);
-    EXPECT_EQ(rig.desktop.ChangeCount(), changes + 2);
+    AwaitChanges(changes + 2);
     EXPECT_EQ(window->ItemText(idc::StateText), u"00 : 00 : 00");
     host.Click(*window, idc::PauseButton);
     EXPECT_FALSE(dialog->Paused());
     EXPECT_EQ(window->control(idc::PauseButton).iconId, idi::Pause);
-    EXPECT_EQ(rig.desktop.ChangeCount(), changes + 3);
+    AwaitChanges(changes + 3);
 }
 
 TEST_F(MainDlgTest, OpenCommandsOpenTheCurrentImageAndItsFolder) {
@@ -720,7 +727,7 @@ TEST_F(MainDlgTest, APositionChangeWhileRunningAppliesTheCurrentImageAgain) {
     const std::size_t changes = rig.desktop.ChangeCount();
     window->ComboSetSelection(idc::PositionCombo, 2);
     host.Click(*window, idc::PositionCombo, notify::ComboSelChange);
-    ASSERT_EQ(rig.desktop.ChangeCount(), changes + 1);
+    AwaitChanges(changes + 1);
     EXPECT_EQ(rig.desktop.Changes().back().position, 2);
     EXPECT_EQ(Stored(keys::Position), 2u);
 }

@@ -81,6 +81,13 @@ protected:
         rig_.dispatcher.RunPending();
     }
 
+    // Changes the user asks for are made on another thread: waits until the
+    // desktop has seen count changes in all.
+    void AwaitChanges(std::size_t count) {
+        ASSERT_TRUE(rig_.dispatcher.RunUntil([&] { return rig_.desktop.ChangeCount() >= count; }));
+        EXPECT_EQ(rig_.desktop.ChangeCount(), count);
+    }
+
     // Waits until the scan's first apply is held at the desktop's closed door.
     void AwaitFirstApply() {
         const auto guard = std::chrono::steady_clock::now() + 30s;
@@ -369,18 +376,23 @@ TEST_F(ScanJobTest, CommandsServeTheRunningChange) {
     EXPECT_FALSE(job_->SetWallpaperFromRow(-1)) << "no row marked: nothing happens";
     EXPECT_EQ(rig_.desktop.ChangeCount(), 1u);
     EXPECT_TRUE(job_->SetWallpaperFromRow(2));
+    AwaitChanges(2);
     EXPECT_EQ(PathToText(rig_.desktop.Changes().back().image), paths[2]);
     EXPECT_TRUE(job_->ShowNextBackground());
+    AwaitChanges(3);
     EXPECT_EQ(PathToText(rig_.desktop.Changes().back().image), paths[0]);
     EXPECT_TRUE(job_->ShowPreviousBackground());
+    AwaitChanges(4);
     EXPECT_EQ(PathToText(rig_.desktop.Changes().back().image), paths[2]);
     EXPECT_EQ(job_->Current()->Text(), paths[2]);
     job_->SetPosition(position::Tile);
+    AwaitChanges(5);
     EXPECT_EQ(rig_.desktop.Changes().back().position, position::Tile);
 
     job_->StopChanger();
     EXPECT_EQ(job_->Countdown(), (ChangeCountdown{0, 2, 59}));
     job_->Resume();
+    AwaitChanges(6);
     EXPECT_EQ(PathToText(rig_.desktop.Changes().back().image), paths[0]);
     EXPECT_TRUE(job_->IsCounting());
 }

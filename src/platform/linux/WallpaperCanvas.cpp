@@ -2,43 +2,83 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace zarvo {
 
 namespace {
 
-std::uint32_t Mix(std::uint32_t a, std::uint32_t b, double t) {
-    std::uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const double ca = (a >> shift) & 0xFF;
-        const double cb = (b >> shift) & 0xFF;
-        out |= static_cast<std::uint32_t>(std::lround(ca + (cb - ca) * t)) << shift;
+const std::uint32_t* RowOf(const RgbImage& image, int y) {
+    return image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+}
+
+// Where each screen line of a span takes the picture from: the two picture
+// lines around the sample point at the line's centre and the second one's
+// weight in 256ths.
+struct Taps {
+    std::vector<int> first;
+    std::vector<int> second;
+    std::vector<std::uint32_t> weight;
+};
+
+Taps SampleTaps(int pictureSpan, int drawnSpan, int drawStart, int from, int to) {
+    Taps taps;
+    const auto count = static_cast<std::size_t>(std::max(0, to - from));
+    taps.first.resize(count);
+    taps.second.resize(count);
+    taps.weight.resize(count);
+    const double scale = static_cast<double>(pictureSpan) / drawnSpan;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int at = from + static_cast<int>(i);
+        const double f = std::clamp((at - drawStart + 0.5) * scale - 0.5, 0.0, pictureSpan - 1.0);
+        const int line = static_cast<int>(f);
+        taps.first[i] = line;
+        taps.second[i] = std::min(line + 1, pictureSpan - 1);
+        taps.weight[i] = static_cast<std::uint32_t>(std::lround((f - line) * 256));
     }
-    return out;
+    return taps;
+}
+
+// a and b blended, b weighing w/256; red and blue travel together in one
+// word, green in another, so each pixel is four multiplications.
+std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint32_t redBlue = ((a & 0xFF00FF) * (256 - w) + (b & 0xFF00FF) * w + 0x800080) >> 8 & 0xFF00FF;
+    const std::uint32_t green = ((a & 0x00FF00) * (256 - w) + (b & 0x00FF00) * w + 0x008000) >> 8 & 0x00FF00;
+    return redBlue | green;
 }
 
 // Draws picture scaled to w x h with its top-left corner at (left, top),
-// clipped to the screen; bilinear sampling at pixel centres.
+// clipped to the screen; bilinear sampling at pixel centres. A picture that
+// is already at its drawn size (the decoder made it so) is copied row by row.
 void DrawScaled(const RgbImage& picture, RgbImage& screen, int left, int top, int w, int h) {
-    const double sx = static_cast<double>(picture.width) / w;
-    const double sy = static_cast<double>(picture.height) / h;
     const int x0 = std::max(0, left);
     const int x1 = std::min(screen.width, left + w);
     const int y0 = std::max(0, top);
     const int y1 = std::min(screen.height, top + h);
+    if (x0 >= x1 || y0 >= y1) {
+        return;
+    }
+    if (picture.width == w && picture.height == h) {
+        for (int y = y0; y < y1; ++y) {
+            const std::uint32_t* from = RowOf(picture, y - top) + (x0 - left);
+            std::copy(from, from + (x1 - x0), &screen.At(x0, y));
+        }
+        return;
+    }
+    const Taps columns = SampleTaps(picture.width, w, left, x0, x1);
+    const Taps rows = SampleTaps(picture.height, h, top, y0, y1);
     for (int y = y0; y < y1; ++y) {
-        const double fy = std::clamp((y - top + 0.5) * sy - 0.5, 0.0, picture.height - 1.0);
-        const int py = static_cast<int>(fy);
-        const int py2 = std::min(py + 1, picture.height - 1);
-        const double ty = fy - py;
-        for (int x = x0; x < x1; ++x) {
-            const double fx = std::clamp((x - left + 0.5) * sx - 0.5, 0.0, picture.width - 1.0);
-            const int px = static_cast<int>(fx);
-            const int px2 = std::min(px + 1, picture.width - 1);
-            const double tx = fx - px;
-            const std::uint32_t upper = Mix(picture.At(px, py), picture.At(px2, py), tx);
-            const std::uint32_t lower = Mix(picture.At(px, py2), picture.At(px2, py2), tx);
-            screen.At(x, y) = Mix(upper, lower, ty);
+        const auto row = static_cast<std::size_t>(y - y0);
+        const std::uint32_t* upper = RowOf(picture, rows.first[row]);
+        const std::uint32_t* lower = RowOf(picture, rows.second[row]);
+        const std::uint32_t wy = rows.weight[row];
+        std::uint32_t* out = &screen.At(x0, y);
+        for (std::size_t i = 0; i < columns.first.size(); ++i) {
+            const int a = columns.first[i];
+            const int b = columns.second[i];
+            const std::uint32_t wx = columns.weight[i];
+            out[i] = Blend(Blend(upper[a], upper[b], wx), Blend(lower[a], lower[b], wx), wy);
         }
     }
 }
@@ -110,8 +150,9 @@ RgbImage WallpaperCanvas::Compose(const RgbImage& part, const Placement& placeme
     }
     if (placement.tiled) {
         for (int y = 0; y < screenHeight; ++y) {
-            for (int x = 0; x < screenWidth; ++x) {
-                screen.At(x, y) = part.At(x % part.width, y % part.height);
+            const std::uint32_t* from = RowOf(part, y % part.height);
+            for (int x = 0; x < screenWidth; x += part.width) {
+                std::copy(from, from + std::min(part.width, screenWidth - x), &screen.At(x, y));
             }
         }
     } else {

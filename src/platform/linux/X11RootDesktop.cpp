@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdlib>
@@ -248,24 +249,43 @@ bool X11RootDesktop::Show(const RgbImage* canvas) {
         if (ximage == nullptr) {
             return false;
         }
-        ximage->data = static_cast<char*>(std::malloc(static_cast<size_t>(ximage->bytes_per_line) * height));
-        if (ximage->data == nullptr) {
-            XDestroyImage(ximage);
-            return false;
-        }
-        for (int y = 0; y < canvas->height; ++y) {
-            for (int x = 0; x < canvas->width; ++x) {
-                const std::uint32_t rgb = canvas->At(x, y);
-                XPutPixel(ximage, x, y,
-                          ScaleToMask(rgb >> 16 & 0xFF, visual->red_mask) |
-                              ScaleToMask(rgb >> 8 & 0xFF, visual->green_mask) |
-                              ScaleToMask(rgb & 0xFF, visual->blue_mask));
+        // Most screens keep a pixel as 0x00RRGGBB in a host-order word, as
+        // the canvas does: then the canvas is sent as it is.
+        const bool sameLayout =
+            ximage->bits_per_pixel == 32 && ximage->bytes_per_line == static_cast<int>(width * 4) &&
+            ximage->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst) &&
+            visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
+        if (sameLayout) {
+            ximage->data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(canvas->pixels.data()));
+        } else {
+            ximage->data = static_cast<char*>(std::malloc(static_cast<size_t>(ximage->bytes_per_line) * height));
+            if (ximage->data == nullptr) {
+                XDestroyImage(ximage);
+                return false;
+            }
+            for (int y = 0; y < canvas->height; ++y) {
+                for (int x = 0; x < canvas->width; ++x) {
+                    const std::uint32_t rgb = canvas->At(x, y);
+                    XPutPixel(ximage, x, y,
+                              ScaleToMask(rgb >> 16 & 0xFF, visual->red_mask) |
+                                  ScaleToMask(rgb >> 8 & 0xFF, visual->green_mask) |
+                                  ScaleToMask(rgb & 0xFF, visual->blue_mask));
+                }
             }
         }
         pixmap = XCreatePixmap(display, root, width, height, static_cast<unsigned>(depth));
         GC gc = XCreateGC(display, pixmap, 0, nullptr);
-        XPutImage(display, pixmap, gc, ximage, 0, 0, 0, 0, width, height);
+        // Sent in strips: the server serves its other clients between them,
+        // so no window on the display waits for a whole screen of pixels.
+        constexpr unsigned kStripRows = 64;
+        for (unsigned top = 0; top < height; top += kStripRows) {
+            XPutImage(display, pixmap, gc, ximage, 0, static_cast<int>(top), 0, static_cast<int>(top), width,
+                      std::min(kStripRows, height - top));
+        }
         XFreeGC(display, gc);
+        if (sameLayout) {
+            ximage->data = nullptr; // the canvas's, not Xlib's to free
+        }
         XDestroyImage(ximage);
     }
 
