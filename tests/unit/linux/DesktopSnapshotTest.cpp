@@ -525,19 +525,22 @@ TEST_P(DesktopSnapshotTest, StartNextStopWithYesPutsEveryValueBack) {
     ASSERT_TRUE(applier->ApplyWallpaper(PathToText(b_), 4));
     const std::string second = rig_->ObserveChangeFrom(first);
     EXPECT_NE(second, first);
+    // A name with a line break is a picture like any other. It stays until
+    // the old wallpaper is back: a desktop program may still be loading it
+    // after it shows a first change (pcmanfm has been seen to leave the
+    // screen when its picture went away meanwhile).
+    const auto broken = pictures_ / "new\nline.bmp";
     if (rig_->ReadsPrivateFolder()) {
-        // A name with a line break is a picture like any other.
-        const auto broken = pictures_ / "new\nline.bmp";
         WriteWholeFile(broken, BmpBytes(Blocks({{0x0000FF}}, 8)));
         ASSERT_TRUE(applier->ApplyWallpaper(PathToText(broken), 2));
         EXPECT_NE(rig_->ObserveChangeFrom(second), second);
-        fs::remove(broken);
     }
 
     ui_.QueueAnswer(answer::Yes);
     applier->RestoreOldWallpaper(record, true, nullptr);
     EXPECT_EQ(ui_.BoxTexts(), std::vector<WString>{u"Do you want to restore your old wallpaper's settings."});
     EXPECT_EQ(rig_->ObserveEqual(before), before);
+    fs::remove(broken);
 
     applier->DeleteSavedCopy(record);
     // Nothing of ours is left beside the user's pictures or in our folder.
