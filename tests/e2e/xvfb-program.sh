@@ -50,9 +50,9 @@ if ! hide_gives Iconic; then
     exit 1
 fi
 
-# A tray appears: the program finds it on its own (it looks every few
-# seconds) and from then on Hide puts the window away into it. Until it has
-# looked, Hide still minimises: each try brings the window back first.
+# A tray appears: it announces itself on the display, the program hears it
+# and from then on Hide puts the window away into it. Until the program has
+# heard it, Hide still minimises: each try brings the window back first.
 trayer --expand false --SetDockType false --SetPartialStrut false >"$work/trayer.log" 2>&1 &
 pids+=($!)
 tray_running() { xdotool search --classname '^trayer$' >/dev/null 2>&1; }

@@ -26,10 +26,6 @@ constexpr unsigned kLButtonDoubleClick = 0x0203;
 constexpr unsigned kMButtonUp = 0x0208;
 // How often the end of the session looks for boxes to close and whether their loops have returned.
 constexpr int kEndStepMs = 20;
-// How often to look for a notification area while there is none: a tray
-// started after the program (a panel, a bar) gets the icon within this time.
-// A StatusNotifierItem watcher is also seen the moment it takes its bus name.
-constexpr int kTrayWatchMilliseconds = 3000;
 
 // A menu's choice arrives as a command after the menu has gone, as a posted one would.
 void PostCommand(QtDialogWindow& window, int id) {
@@ -55,8 +51,6 @@ QtDialogHost::QtDialogHost() {
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [this](QSessionManager&) { EndSession(); });
     endSteps_.setInterval(kEndStepMs);
     QObject::connect(&endSteps_, &QTimer::timeout, [this] { EndStep(); });
-    trayWatch_.setInterval(kTrayWatchMilliseconds);
-    QObject::connect(&trayWatch_, &QTimer::timeout, [this] { LookForTray(); });
     // The loop is about to wait: it has run out of events.
     idle_ = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, qApp,
                              [this] { RunIdleHandlers(); });
@@ -70,7 +64,8 @@ void QtDialogHost::LookForTray() {
     if (!TrayAvailable()) {
         return;
     }
-    trayWatch_.stop();
+    trayAnnouncements_.Stop();
+    trayWaited_ = false;
     // Taken first: an owner's answer may ask again and so start a new wait.
     const std::vector<QPointer<QtDialogWindow>> waiting = std::move(trayWaiters_);
     trayWaiters_.clear();
@@ -257,13 +252,16 @@ bool QtDialogHost::TrayAdd(DialogWindow& owner, unsigned callbackMessage, int ic
         if (std::find(trayWaiters_.begin(), trayWaiters_.end(), window) == trayWaiters_.end()) {
             trayWaiters_.emplace_back(window);
         }
-        // A watcher taking its name ends the wait at once, not at the next look.
+        // A tray taking its place on the display, or a StatusNotifierItem
+        // watcher taking its bus name, ends the wait the moment it happens;
+        // nothing is polled meanwhile, so an idle program stays asleep.
+        trayWaited_ = true;
+        trayAnnouncements_.Watch([this] { LookForTray(); });
         sniHosts_.Watch([this] {
-            if (trayWatch_.isActive()) {
+            if (trayWaited_) {
                 LookForTray();
             }
         });
-        trayWatch_.start();
         return false;
     }
     auto& slot = trays_[&owner];

@@ -4,6 +4,7 @@
 #include "platform/qt/QtDispatcher.h"
 #include "platform/qt/QtMessageFilter.h"
 #include "platform/qt/QtStatusNotifierItem.h"
+#include "platform/qt/QtTrayAnnouncements.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -68,7 +69,8 @@ private:
     std::map<WString, unsigned> registered_;
     std::map<DialogWindow*, QPointer<QObject>> trays_;
     std::vector<QPointer<QtDialogWindow>> trayWaiters_;
-    QTimer trayWatch_;
+    QtTrayAnnouncements trayAnnouncements_;
+    bool trayWaited_ = false;
     QtStatusNotifierHosts sniHosts_;
     // While a host lays out the tray menu: where the dialog's menu goes
     // instead of popping up.

@@ -15,6 +15,7 @@
 #include "platform/linux/SignalPipe.h"
 #include "platform/linux/plasma/PlasmaDesktop.h"
 #include "platform/qt/QtDialogHost.h"
+#include "platform/qt/QtQuietRepaint.h"
 #include "platform/qt/QtUserInterface.h"
 
 #include <QApplication>
@@ -42,8 +43,10 @@ int main(int argc, char** argv) {
     // for us each is the end of the session.
     SignalPipe endSignals({SIGTERM, SIGHUP, SIGINT});
     ProvideRuntimeDirectory();
+    PrepareQuietRepaints();
     // Qt takes its own options (-platform, -display, ...) out of the arguments.
     QApplication application(argc, argv);
+    WidenDisplaySocket();
     QApplication::setApplicationName(QStringLiteral(ZARVO_PRODUCT_NAME));
     QApplication::setDesktopFileName(QStringLiteral("com.zarvo.Desktop"));
 

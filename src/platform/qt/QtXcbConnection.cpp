@@ -1,0 +1,15 @@
+#include "platform/qt/QtXcbConnection.h"
+
+#include <QGuiApplication>
+
+namespace zarvo {
+
+xcb_connection_t* QtXcbConnection() {
+    if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return nullptr;
+    }
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+} // namespace zarvo
