@@ -74,6 +74,8 @@ public:
         std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
     }
+    // The bench shows no countdown: its seconds are never served.
+    void PostAfter(Clock::Duration, std::function<void()>) override {}
     void RunPending() {
         std::deque<std::function<void()>> tasks;
         {
@@ -105,7 +107,7 @@ int main(int argc, char** argv) {
     WallpaperApplier applier(desktop, ui, *system, *files);
     QueueDispatcher dispatcher;
     NoWindows windows;
-    auto views = ViewUpdates::Create(dispatcher, JobViews{&windows, &windows, &windows});
+    auto views = ViewUpdates::Create(dispatcher, JobViews{&windows, &windows, &windows}, SystemClock());
 
     BackgroundList list;
     list.Append(image);

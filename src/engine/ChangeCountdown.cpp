@@ -53,6 +53,16 @@ bool ChangeCountdown::Tick(const ChangeCountdown& interval) {
     return true;
 }
 
+ChangeCountdown ChangeCountdown::After(std::int64_t ticks) const {
+    const std::int64_t left = std::max<std::int64_t>(0, TotalSeconds() - std::max<std::int64_t>(0, ticks));
+    // Within the first hour the minutes count down from what they were, even
+    // beyond 59; once the hours count down, every hour has 60 minutes again.
+    const std::int64_t wholeHours = std::int64_t{std::max(hours, 0)} * 3600;
+    const std::int64_t hoursLeft = left >= wholeHours ? std::max(hours, 0) : left / 3600;
+    const std::int64_t rest = left - hoursLeft * 3600;
+    return ChangeCountdown{static_cast<int>(hoursLeft), static_cast<int>(rest / 60), static_cast<int>(rest % 60)};
+}
+
 std::int64_t ChangeCountdown::TotalSeconds() const {
     return std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60 + seconds;
 }

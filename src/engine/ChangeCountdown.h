@@ -27,6 +27,10 @@ struct ChangeCountdown {
     // starts again from interval and the result is true: the wallpaper is due.
     bool Tick(const ChangeCountdown& interval);
 
+    // The countdown ticks seconds later, as that many Ticks would leave it,
+    // but never past zero: it stays at zero instead of starting again.
+    ChangeCountdown After(std::int64_t ticks) const;
+
     // The seconds the three fields add up to.
     std::int64_t TotalSeconds() const;
 

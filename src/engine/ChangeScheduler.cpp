@@ -147,16 +147,17 @@ void ChangeScheduler::Run(std::uint64_t run, ChangerStart start, ChangeCountdown
             // work took, a message box included, is not counted.
             lastTick = clock.Now();
         }
-        const bool seen = IsCountdownSeen();
-        if (seen) {
-            services_.views->PostCountdown(run, left.Text());
+        // Read before whether it is seen: a change after this wakes the sleep below.
+        const std::uint64_t seenChanges = seenChanges_.load(std::memory_order_acquire);
+        if (IsCountdownSeen()) {
+            services_.views->PostCountdown(run, left, lastTick);
         }
         {
             std::lock_guard lock(mutex_);
             leftAt_ = lastTick;
             leftAtTick_ = left.TotalSeconds();
         }
-        const std::int64_t passed = WaitForTicks(*sleeper, lastTick, left.TotalSeconds() + 1, seen);
+        const std::int64_t passed = WaitForTicks(*sleeper, lastTick, left.TotalSeconds() + 1, seenChanges);
         lastTick += passed * kTick;
         due = false;
         for (std::int64_t i = 0; i < passed; ++i) {
@@ -170,26 +171,33 @@ void ChangeScheduler::Run(std::uint64_t run, ChangerStart start, ChangeCountdown
 }
 
 std::int64_t ChangeScheduler::WaitForTicks(Clock::Sleeper& sleeper, Clock::Duration lastTick,
-                                           std::int64_t ticksToChange, bool seen) const {
-    // Seen, the next second is shown; unseen, the next tick worth waking for
-    // is the one that makes the change.
-    const std::int64_t wakeAfter = seen ? 1 : ticksToChange;
+                                           std::int64_t ticksToChange, std::uint64_t seenChanges) const {
+    // The seconds in between are the user-interface thread's to show, so the
+    // next tick worth waking for is the one that makes the change.
     const Clock& clock = services_.clock;
     for (;;) {
         const std::int64_t passed = std::min<std::int64_t>((clock.Now() - lastTick) / kTick, ticksToChange);
         if (IsStopRequested()) {
             return std::min(passed, ticksToChange - 1);
         }
-        if (passed >= wakeAfter || (!seen && IsCountdownSeen())) {
+        if (passed >= ticksToChange || seenChanges_.load(std::memory_order_acquire) != seenChanges) {
             return passed;
         }
-        sleeper.SleepFor(lastTick + wakeAfter * kTick - clock.Now());
+        sleeper.SleepFor(lastTick + ticksToChange * kTick - clock.Now());
     }
 }
 
 void ChangeScheduler::SetCountdownSeen(bool seen) {
     std::lock_guard lock(mutex_);
-    if (seen_.exchange(seen, std::memory_order_acq_rel) != seen && sleeper_) {
+    services_.views->SetCountdownSeen(seen);
+    if (seen_.exchange(seen, std::memory_order_acq_rel) == seen) {
+        return;
+    }
+    // Counted rather than compared: hidden and shown again before the
+    // changer looked, the countdown is still handed over afresh, as the
+    // user-interface thread's seconds stopped while it was hidden.
+    seenChanges_.fetch_add(1, std::memory_order_acq_rel);
+    if (sleeper_) {
         sleeper_->Nudge();
     }
 }

@@ -28,11 +28,11 @@ enum class ChangerStart {
 };
 
 // The countdown of one scan job and the job's operations on the running
-// change. The changer thread counts the interval down once a second, shows the
-// time left and applies the next background when it runs out. While nobody
-// can see the time left, it does not tick: it sleeps until the change is due
-// and counts the seconds that passed when it wakes, so an idle program stays
-// asleep.
+// change. The changer thread counts the interval down and applies the next
+// background when it runs out: it sleeps until the change is due and counts
+// the seconds that passed when it wakes, so an idle program stays asleep.
+// While the time left can be seen, the user-interface thread shows each second
+// of it on its own timer, from the countdown the changer hands it.
 //
 // StartChanger, StopChanger and the Show and Set operations are called on the
 // user-interface thread; HandOver on the scan's thread. StopChanger wakes the
@@ -96,7 +96,8 @@ public:
     bool ShowBackgroundAt(int row, ChangeDone done = {});
     // Whether the time left can be seen (the main dialog is shown and not
     // minimised); true until told otherwise. When it comes into view, the
-    // time left is shown at once and then every second again. Any thread.
+    // time left is shown at once and then every second again; out of view,
+    // its seconds are no longer shown. Any thread.
     void SetCountdownSeen(bool seen);
     bool IsCountdownSeen() const noexcept { return seen_.load(std::memory_order_acquire); }
 
@@ -120,14 +121,14 @@ private:
     void StartLocked(ChangerStart start, const ChangeCountdown& nextInterval);
     void Run(std::uint64_t run, ChangerStart start, ChangeCountdown nextInterval,
              std::shared_ptr<Clock::Sleeper> sleeper);
-    // Sleeps until the next tick worth waking for (the next second when the
-    // time left is seen, else the tick that makes the change, ticksToChange
-    // after lastTick) and answers the whole seconds that have passed since
+    // Sleeps until the tick that makes the change, ticksToChange after
+    // lastTick, and answers the whole seconds that have passed since
     // lastTick, at most ticksToChange. Sooner, with fewer, on a stop (never
     // reaching the change, so a pause keeps the time that was really left)
-    // and when an unseen countdown comes into view.
+    // and when the countdown has come into view or gone out of it since
+    // seenChanges_ was seenChanges.
     std::int64_t WaitForTicks(Clock::Sleeper& sleeper, Clock::Duration lastTick, std::int64_t ticksToChange,
-                              bool seen) const;
+                              std::uint64_t seenChanges) const;
     struct Command {
         WString path;
         WallpaperPosition position;
@@ -145,6 +146,8 @@ private:
     Services services_;
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> seen_{true};
+    // How often seen_ has changed.
+    std::atomic<std::uint64_t> seenChanges_{0};
     std::atomic<WallpaperPosition> position_;
 
     mutable std::mutex mutex_;

@@ -59,7 +59,7 @@ void PostFatal(const std::shared_ptr<ViewUpdates>& views, UserInterface& ui, WSt
 struct ScanJob::State {
     State(const Services& services, const JobViews& windows)
         : reader(services.reader), applier(services.applier), ui(services.ui), dispatcher(services.dispatcher),
-          clock(services.clock), views(ViewUpdates::Create(services.dispatcher, windows)),
+          clock(services.clock), views(ViewUpdates::Create(services.dispatcher, windows, services.clock)),
           boxes(services.dispatcher, services.ui, [this] { return GiveUp(); }),
           commandBoxes(services.dispatcher, services.ui,
                        [this] { return views->HasEnded() || (scheduler && scheduler->IsShutDown()); }) {}

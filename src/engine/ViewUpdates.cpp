@@ -2,13 +2,23 @@
 
 #include "platform/Dispatcher.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace zarvo {
 
-std::shared_ptr<ViewUpdates> ViewUpdates::Create(Dispatcher& dispatcher, const JobViews& views) {
-    return std::shared_ptr<ViewUpdates>(new ViewUpdates(dispatcher, views));
+namespace {
+
+constexpr Clock::Duration kSecond = std::chrono::seconds(1);
+
+} // namespace
+
+std::shared_ptr<ViewUpdates> ViewUpdates::Create(Dispatcher& dispatcher, const JobViews& views, const Clock& clock) {
+    return std::shared_ptr<ViewUpdates>(new ViewUpdates(dispatcher, views, clock));
 }
 
-ViewUpdates::ViewUpdates(Dispatcher& dispatcher, const JobViews& views) : dispatcher_(dispatcher), views_(views) {}
+ViewUpdates::ViewUpdates(Dispatcher& dispatcher, const JobViews& views, const Clock& clock)
+    : dispatcher_(dispatcher), clock_(clock), views_(views) {}
 
 JobViews ViewUpdates::Views() const {
     return HasEnded() ? JobViews{} : views_;
@@ -65,13 +75,17 @@ void ViewUpdates::EndRun() {
     pendingCountdown_.reset();
 }
 
-void ViewUpdates::PostCountdown(std::uint64_t run, WString text) {
+void ViewUpdates::SetCountdownSeen(bool seen) {
+    countdownSeen_.store(seen, std::memory_order_release);
+}
+
+void ViewUpdates::PostCountdown(std::uint64_t run, const ChangeCountdown& left, Clock::Duration at) {
     {
         std::lock_guard lock(mutex_);
         if (run != activeRun_) {
             return;
         }
-        pendingCountdown_ = std::move(text);
+        pendingCountdown_ = PendingCountdown{left, at};
         pendingCountdownRun_ = run;
         if (countdownPosted_ || HasEnded()) {
             return;
@@ -82,18 +96,49 @@ void ViewUpdates::PostCountdown(std::uint64_t run, WString text) {
 }
 
 void ViewUpdates::DeliverCountdown() {
-    std::optional<WString> text;
+    std::optional<PendingCountdown> pending;
+    std::uint64_t run = 0;
     {
         std::lock_guard lock(mutex_);
         countdownPosted_ = false;
         if (pendingCountdownRun_ == activeRun_) {
-            text.swap(pendingCountdown_);
+            pending.swap(pendingCountdown_);
+            run = pendingCountdownRun_;
         }
         pendingCountdown_.reset();
     }
-    if (text && !HasEnded()) {
-        views_.main->SetStateText(*text);
+    if (!pending || HasEnded()) {
+        return;
     }
+    counting_ = Counting{run, pending->left, pending->at, counting_.chain + 1};
+    ShowCountdownSecond();
+}
+
+bool ViewUpdates::IsCountingRun(std::uint64_t run) {
+    std::lock_guard lock(mutex_);
+    return run != 0 && run == activeRun_;
+}
+
+void ViewUpdates::ShowCountdownSecond() {
+    if (HasEnded() || !IsCountingRun(counting_.run) || !countdownSeen_.load(std::memory_order_acquire)) {
+        return;
+    }
+    const std::int64_t total = counting_.left.TotalSeconds();
+    const std::int64_t passed = std::clamp<std::int64_t>((clock_.Now() - counting_.at) / kSecond, 0, total);
+    views_.main->SetStateText(counting_.left.After(passed).Text());
+    // At zero the changer takes over: it makes the change and posts the next countdown.
+    if (passed >= total) {
+        return;
+    }
+    // Set for the clock's next second, so the seconds keep to the clock
+    // however late a timer went off; one that goes off early shows the same
+    // second again and sets itself once more.
+    const Clock::Duration next = counting_.at + (passed + 1) * kSecond;
+    dispatcher_.PostAfter(next - clock_.Now(), [self = shared_from_this(), chain = counting_.chain] {
+        if (chain == self->counting_.chain) {
+            self->ShowCountdownSecond();
+        }
+    });
 }
 
 void ViewUpdates::PostChange(int index, WString fileName) {

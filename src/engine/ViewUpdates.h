@@ -1,6 +1,8 @@
 #pragma once
 
+#include "common/Clock.h"
 #include "common/Text.h"
+#include "engine/ChangeCountdown.h"
 #include "engine/JobViews.h"
 
 #include <atomic>
@@ -24,7 +26,8 @@ class Dispatcher;
 // posted deliveries keep it alive.
 class ViewUpdates : public std::enable_shared_from_this<ViewUpdates> {
 public:
-    static std::shared_ptr<ViewUpdates> Create(Dispatcher& dispatcher, const JobViews& views);
+    // clock: the one the changer counts by.
+    static std::shared_ptr<ViewUpdates> Create(Dispatcher& dispatcher, const JobViews& views, const Clock& clock);
 
     // ---- User-interface thread ----
 
@@ -41,10 +44,16 @@ public:
     void Post(std::function<void(const JobViews&)> update);
     // The loading dialog's progress text; only the latest one is shown.
     void PostProgress(WString text);
-    // The countdown text of one run of the changer: dropped when that run is
-    // no longer the current one by the time it arrives, so a late tick never
-    // overwrites what Pause shows.
-    void PostCountdown(std::uint64_t run, WString text);
+    // The countdown of one run of the changer: left at the clock's moment
+    // at. Shown at once, and then once a second on the user-interface
+    // thread's own timer, down to zero and for as long as the countdown is
+    // seen, so the changer itself sleeps until its change is due. Dropped,
+    // with the seconds after it, once that run is no longer the current one,
+    // so a late second never overwrites what Pause shows.
+    void PostCountdown(std::uint64_t run, const ChangeCountdown& left, Clock::Duration at);
+    // Whether anyone can see the countdown; while nobody can, its seconds
+    // are not shown and the user-interface thread's timer stays off.
+    void SetCountdownSeen(bool seen);
     void BeginRun(std::uint64_t run);
     void EndRun();
     // The list selection and the current name after a successful change.
@@ -53,20 +62,40 @@ public:
     void PostRows(const BackgroundList& list, int first, int count);
 
 private:
-    ViewUpdates(Dispatcher& dispatcher, const JobViews& views);
+    ViewUpdates(Dispatcher& dispatcher, const JobViews& views, const Clock& clock);
 
     void DeliverProgress();
     void DeliverCountdown();
+    // Shows the second the clock is in and sets the timer for the next one.
+    void ShowCountdownSecond();
+    bool IsCountingRun(std::uint64_t run);
     void DeliverChange(std::uint64_t ticket, int index, const WString& fileName);
 
     Dispatcher& dispatcher_;
+    const Clock& clock_;
     JobViews views_; // user-interface thread only
     std::atomic<bool> ended_{false};
+    std::atomic<bool> countdownSeen_{true};
+
+    // The countdown the user-interface thread's seconds count from; that
+    // thread only. Each new one starts a new chain of timed seconds, and a
+    // second of an older chain does nothing.
+    struct Counting {
+        std::uint64_t run = 0;
+        ChangeCountdown left;
+        Clock::Duration at{};
+        std::uint64_t chain = 0;
+    };
+    Counting counting_;
 
     std::mutex mutex_;
     std::optional<WString> pendingProgress_;
     bool progressPosted_ = false;
-    std::optional<WString> pendingCountdown_;
+    struct PendingCountdown {
+        ChangeCountdown left;
+        Clock::Duration at{};
+    };
+    std::optional<PendingCountdown> pendingCountdown_;
     std::uint64_t pendingCountdownRun_ = 0;
     bool countdownPosted_ = false;
     std::uint64_t activeRun_ = 0; // 0: no changer counts

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Clock.h"
+
 #include <functional>
 
 namespace zarvo {
@@ -16,6 +18,11 @@ public:
     // waiting for can still post. A task posted while the program shuts down
     // may never run; it is destroyed on some thread either way.
     virtual void Post(std::function<void()> task) = 0;
+
+    // Queues task to run on the user-interface thread once delay has passed,
+    // on the thread's own timer: the timed work of the windows themselves,
+    // which then wakes no other thread. Call it on the user-interface thread.
+    virtual void PostAfter(Clock::Duration delay, std::function<void()> task) = 0;
 };
 
 } // namespace zarvo

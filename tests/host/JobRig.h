@@ -23,6 +23,9 @@ namespace zarvo::test {
 // files and folders, a desktop that records, a person answering from a script,
 // a clock and a user-interface queue that the test drives, and windows as records.
 struct JobRig {
+    // The windows' timed updates follow the test's clock.
+    JobRig() { dispatcher.FollowClock(clock); }
+
     // Image files (their content does not matter to a recording desktop) in
     // folder below the temporary directory; the full paths, in the order given.
     std::vector<WString> MakeImages(const std::string& folder, const std::vector<std::string>& names) {

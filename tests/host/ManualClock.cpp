@@ -1,6 +1,7 @@
 #include "host/ManualClock.h"
 
 #include <chrono>
+#include <iterator>
 
 namespace zarvo::test {
 
@@ -17,8 +18,10 @@ public:
         std::unique_lock lock(clock_.mutex_);
         const Duration deadline = clock_.now_ + duration;
         ++clock_.sleepsBegun_;
+        const auto asleep = clock_.deadlines_.insert(deadline);
         clock_.changed_.notify_all();
         clock_.changed_.wait(lock, [&] { return woken_ || nudged_ || clock_.now_ >= deadline; });
+        clock_.deadlines_.erase(asleep);
         nudged_ = false;
         return !woken_;
     }
@@ -73,8 +76,14 @@ bool ManualClock::AwaitSleeps(std::size_t count) const {
 }
 
 bool ManualClock::Tick() {
-    const std::size_t next = SleepsBegun() + 1;
-    Advance(std::chrono::seconds(1));
+    std::size_t next = 0;
+    {
+        std::lock_guard lock(mutex_);
+        now_ += std::chrono::seconds(1);
+        const auto woken = static_cast<std::size_t>(std::distance(deadlines_.begin(), deadlines_.upper_bound(now_)));
+        next = sleepsBegun_ + woken;
+    }
+    changed_.notify_all();
     return AwaitSleeps(next);
 }
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <set>
 
 namespace zarvo::test {
 
@@ -23,8 +24,9 @@ public:
     // happen within a generous while (the thread under test is stuck), so a
     // broken test fails instead of hanging.
     bool AwaitSleeps(std::size_t count) const;
-    // Advances one second and waits until the sleeper has gone to sleep
-    // again, that is until the whole tick has been worked.
+    // Advances one second and waits until each sleeper whose time came has
+    // gone to sleep again, that is until the whole tick has been worked; at
+    // once when the second woke nobody.
     bool Tick();
 
 private:
@@ -34,6 +36,8 @@ private:
     mutable std::condition_variable changed_;
     Duration now_{0};
     std::size_t sleepsBegun_ = 0;
+    // When each sleeper now asleep is due to wake.
+    std::multiset<Duration> deadlines_;
 };
 
 } // namespace zarvo::test

@@ -28,6 +28,8 @@ public:
 // rig, the real registry in a temporary place, real folders, dialogs as
 // records.
 struct ProgramRig {
+    ProgramRig() { host.manualDispatcher().FollowClock(rig.clock); }
+
     JobRig rig;
     TestRegistry registry;
     std::unique_ptr<DirectoryReader> reader = CreateDirectoryReader();

@@ -13,7 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace zarvo {
 namespace {
@@ -63,6 +67,36 @@ TEST(QtDispatcherTest, TasksRunWhileAModalDialogWaits) {
     std::thread worker([&] { dispatcher.Post([&] { dialog.done(5); }); });
     EXPECT_EQ(dialog.exec(), 5);
     worker.join();
+}
+
+// Timed tasks run in the order they fall due, never before their time, also
+// while a modal dialog waits; those still waiting go with the dispatcher.
+TEST(QtDispatcherTest, TimedTasksRunWhenDueInTheirOrderInAnyLoop) {
+    using namespace std::chrono_literals;
+    auto dispatcher = std::make_unique<QtDispatcher>();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::pair<int, std::chrono::steady_clock::duration>> ran;
+    for (const int ms : {120, 40, 80}) {
+        dispatcher->PostAfter(std::chrono::milliseconds(ms),
+                              [&ran, &start, ms] { ran.emplace_back(ms, std::chrono::steady_clock::now() - start); });
+    }
+    ASSERT_TRUE(ServeUntil([&] { return ran.size() == 3; }));
+    for (std::size_t i = 0; i < ran.size(); ++i) {
+        EXPECT_EQ(ran[i].first, 40 * static_cast<int>(i + 1));
+        EXPECT_GE(ran[i].second, std::chrono::milliseconds(ran[i].first));
+    }
+
+    QDialog dialog;
+    dispatcher->PostAfter(30ms, [&] { dialog.done(7); });
+    EXPECT_EQ(dialog.exec(), 7);
+
+    bool late = false;
+    dispatcher->PostAfter(20ms, [&] { late = true; });
+    dispatcher.reset();
+    bool waited = false;
+    QTimer::singleShot(60, [&] { waited = true; });
+    ASSERT_TRUE(ServeUntil([&] { return waited; }));
+    EXPECT_FALSE(late);
 }
 
 TEST(QtUserInterfaceTest, MessageBoxOfAWorkerIsShownByTheUserInterfaceThread) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <string>
 
 namespace zarvo {
@@ -70,6 +71,22 @@ TEST(ChangeCountdownTest, TicksThroughWholeIntervals) {
                 EXPECT_EQ(Ascii(left.Text()), "00 : 00 : 00");
             }
         }
+    }
+}
+
+// What the window shows a number of seconds on is what as many ticks would
+// leave, until zero, where it stays.
+TEST(ChangeCountdownTest, AfterIsWhatAsManyTicksLeaveAndStopsAtZero) {
+    const ChangeCountdown starts[] = {{0, 0, 30}, {0, 1, 0}, {2, 5, 0}, {1, 0, 7}, {0, 75, 0}, {2, 75, 3}};
+    for (const auto& start : starts) {
+        SCOPED_TRACE(Ascii(start.Text()));
+        ChangeCountdown ticked = start;
+        for (std::int64_t ticks = 0; ticks <= start.TotalSeconds(); ++ticks) {
+            ASSERT_EQ(start.After(ticks), ticked) << ticks << " ticks";
+            ticked.Tick(start);
+        }
+        EXPECT_EQ(start.After(start.TotalSeconds() + 5), (ChangeCountdown{0, 0, 0}));
+        EXPECT_EQ(start.After(-1), start);
     }
 }
 

@@ -147,7 +147,7 @@ protected:
 
     test::JobRig rig_;
     BackgroundList list_;
-    std::shared_ptr<ViewUpdates> updates_ = ViewUpdates::Create(rig_.dispatcher, rig_.views.Views());
+    std::shared_ptr<ViewUpdates> updates_ = ViewUpdates::Create(rig_.dispatcher, rig_.views.Views(), rig_.clock);
     std::vector<WString> paths_;
     ChangeCountdown resumeInterval_;
     std::unique_ptr<WorkerMessageBoxes> boxes_;
@@ -172,6 +172,7 @@ TEST_P(ChangeSchedulerCycleTest, ShowsEveryTickAndChangesEveryIntervalPlusOneTic
     HandOver();
     ASSERT_EQ(rig_.views.stateTexts.size(), 1u);
     EXPECT_EQ(Shown(), c.first);
+    const std::size_t asleep = rig_.clock.SleepsBegun();
     for (int tick = 2; tick <= 2 * c.period; ++tick) {
         Tick();
         ASSERT_EQ(rig_.views.stateTexts.size(), static_cast<std::size_t>(tick));
@@ -191,6 +192,8 @@ TEST_P(ChangeSchedulerCycleTest, ShowsEveryTickAndChangesEveryIntervalPlusOneTic
     EXPECT_EQ(rig_.views.selectedRows, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(Ascii(rig_.views.currentNames.back()), Name(2));
     EXPECT_EQ(rig_.views.broughtToFront, 1);
+    EXPECT_EQ(rig_.clock.SleepsBegun(), asleep + 2)
+        << "the changer wakes for the two changes only; the seconds between are the window's own";
 }
 
 INSTANTIATE_TEST_SUITE_P(Intervals, ChangeSchedulerCycleTest,
@@ -245,9 +248,13 @@ TEST_F(ChangeSchedulerTest, UnseenCountdownKeepsTheClocksSecondsAndObeysCommands
     Settle(sleeps);
     EXPECT_EQ(Shown(), "00 : 00 : 39") << "59 at the hand-over, 20 whole seconds since";
     sleeps = rig_.clock.SleepsBegun();
-    rig_.clock.Advance(500ms);
-    Settle(sleeps);
+    rig_.clock.Advance(499ms);
+    rig_.dispatcher.RunPending();
+    EXPECT_EQ(Shown(), "00 : 00 : 39");
+    rig_.clock.Advance(1ms);
+    rig_.dispatcher.RunPending();
     EXPECT_EQ(Shown(), "00 : 00 : 38") << "the next second comes on the clock's second";
+    EXPECT_EQ(rig_.clock.SleepsBegun(), sleeps) << "shown by the user-interface thread, the changer sleeping on";
 
     scheduler_->SetCountdownSeen(false);
     rig_.clock.Advance(10s);

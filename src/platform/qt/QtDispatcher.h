@@ -14,6 +14,7 @@ public:
     ~QtDispatcher() override;
 
     void Post(std::function<void()> task) override;
+    void PostAfter(Clock::Duration delay, std::function<void()> task) override;
 
 private:
     QObject* receiver_;

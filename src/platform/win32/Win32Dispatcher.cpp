@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace zarvo {
 namespace {
 
@@ -13,6 +15,14 @@ LRESULT CALLBACK DispatcherProc(HWND window, UINT message, WPARAM wParam, LPARAM
         auto* self = reinterpret_cast<Win32Dispatcher*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (self != nullptr) {
             self->RunQueued();
+        }
+        return 0;
+    }
+    if (message == WM_TIMER) {
+        auto* self = reinterpret_cast<Win32Dispatcher*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        KillTimer(window, wParam);
+        if (self != nullptr) {
+            self->RunTimed(wParam);
         }
         return 0;
     }
@@ -68,6 +78,27 @@ void Win32Dispatcher::RunQueued() {
         queue_.pop_front();
     }
     // Run outside the lock: a task may post again, or open a modal loop that runs other tasks.
+    task();
+}
+
+void Win32Dispatcher::PostAfter(Clock::Duration delay, std::function<void()> task) {
+    if (window_ == nullptr) {
+        return;
+    }
+    const std::uintptr_t timer = ++lastTimer_;
+    const auto milliseconds = std::clamp<Clock::Duration::rep>(delay.count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+    if (SetTimer(window_, timer, static_cast<UINT>(milliseconds), nullptr) != 0) {
+        timed_.emplace(timer, std::move(task));
+    }
+}
+
+void Win32Dispatcher::RunTimed(std::uintptr_t timer) {
+    const auto found = timed_.find(timer);
+    if (found == timed_.end()) {
+        return;
+    }
+    std::function<void()> task = std::move(found->second);
+    timed_.erase(found);
     task();
 }
 

@@ -2,8 +2,10 @@
 
 #include "platform/Dispatcher.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 
 struct HWND__;
@@ -22,13 +24,19 @@ public:
     Win32Dispatcher& operator=(const Win32Dispatcher&) = delete;
 
     void Post(std::function<void()> task) override;
+    void PostAfter(Clock::Duration delay, std::function<void()> task) override;
     // Runs the oldest queued task; called by the hidden window for each posted message.
     void RunQueued();
+    // Runs the task of a timer that has gone off; called by the hidden window.
+    void RunTimed(std::uintptr_t timer);
 
 private:
     HWND__* window_ = nullptr;
     std::mutex mutex_;
     std::deque<std::function<void()>> queue_;
+    // User-interface thread only.
+    std::map<std::uintptr_t, std::function<void()>> timed_;
+    std::uintptr_t lastTimer_ = 0;
 };
 
 } // namespace zarvo

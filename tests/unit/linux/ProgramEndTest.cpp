@@ -54,12 +54,9 @@ TEST_P(HeldWorkerTest, TheEndWaitsForTheWorkersApplyAndNothingLandsAfterIt) {
             host.Click(*main, idc::StartButton);
             EXPECT_TRUE(rig.clock.AwaitSleeps(1));
             rig.desktop.CloseDoor();
-            for (int second = 0; second < 40 && rig.desktop.Waiting() == 0; ++second) {
-                const std::size_t sleeps = rig.clock.SleepsBegun();
-                rig.clock.Advance(std::chrono::seconds(1));
-                host.manualDispatcher().RunUntil(
-                    [&] { return rig.desktop.Waiting() == 1 || rig.clock.SleepsBegun() > sleeps; });
-            }
+            // Its first second comes at once: the change is due 29 seconds and one tick later.
+            rig.clock.Advance(std::chrono::seconds(30));
+            host.manualDispatcher().RunUntil([&] { return rig.desktop.Waiting() == 1; });
         } else {
             rig.desktop.CloseDoor();
             host.Click(*main, idc::StartButton);

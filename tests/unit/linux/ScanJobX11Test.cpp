@@ -59,13 +59,17 @@ TEST(ScanJobX11Test, FirstImageThenTheNextWhenTheCountdownRunsOut) {
     ASSERT_TRUE(job.IsCounting());
     EXPECT_EQ(CentrePixel(x), 0xFF0000u);
 
-    // 30 seconds, "00 : 00 : 00" for one tick, then the change.
-    for (int tick = 1; tick <= 31; ++tick) {
-        ASSERT_TRUE(rig.clock.AwaitSleeps(static_cast<std::size_t>(tick)));
-        rig.clock.Advance(1s);
+    // "00 : 00 : 29" at once, 29 seconds later "00 : 00 : 00" for one tick,
+    // then the change; counted from when the changer sleeps.
+    ASSERT_TRUE(rig.clock.AwaitSleeps(1));
+    for (int tick = 1; tick <= 30; ++tick) {
+        ASSERT_TRUE(rig.clock.Tick());
+        rig.dispatcher.RunPending();
+        if (tick == 29) {
+            EXPECT_EQ(CentrePixel(x), 0xFF0000u);
+            EXPECT_EQ(rig.views.stateTexts.back(), u"00 : 00 : 00");
+        }
     }
-    ASSERT_TRUE(rig.clock.AwaitSleeps(32));
-    rig.dispatcher.RunPending();
     EXPECT_EQ(CentrePixel(x), 0x0000FFu);
     EXPECT_EQ(rig.views.currentNames.back(), u"b.bmp");
     EXPECT_TRUE(rig.ui.Boxes().empty());

@@ -12,9 +12,11 @@
 
 #include <commctrl.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zarvo {
@@ -390,6 +392,38 @@ TEST_F(Win32DialogHostTest, PostedTasksRunInOrderFromAnyThread) {
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(ran[static_cast<std::size_t>(i)], i);
     }
+}
+
+// Timed tasks run in the order they fall due, never before their time, and
+// also while a modal loop (here a message box) waits.
+TEST_F(Win32DialogHostTest, TimedTasksRunWhenDueInTheirOrderInAnyLoop) {
+    using namespace std::chrono_literals;
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::pair<int, std::chrono::steady_clock::duration>> ran;
+    for (const int ms : {120, 40, 80}) {
+        host.dispatcher().PostAfter(std::chrono::milliseconds(ms), [&ran, &start, ms] {
+            ran.emplace_back(ms, std::chrono::steady_clock::now() - start);
+        });
+    }
+    host.dispatcher().PostAfter(200ms, [&] { host.PostQuit(3); });
+    EXPECT_EQ(host.RunMessageLoop(), 3);
+    ASSERT_EQ(ran.size(), 3u);
+    for (std::size_t i = 0; i < ran.size(); ++i) {
+        EXPECT_EQ(ran[i].first, 40 * static_cast<int>(i + 1));
+        EXPECT_GE(ran[i].second, std::chrono::milliseconds(ran[i].first));
+    }
+
+    Win32UserInterface ui;
+    bool answered = false;
+    host.dispatcher().PostAfter(50ms, [&] {
+        HWND box = FindWindowW(L"#32770", L"Zarvo Timed Test");
+        answered = box != nullptr;
+        if (box != nullptr) {
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+    });
+    EXPECT_EQ(ui.ShowMessage(nullptr, u"Waiting", u"Zarvo Timed Test", 0), 1);
+    EXPECT_TRUE(answered);
 }
 
 TEST_F(Win32DialogHostTest, TasksRunWhileAMessageBoxWaitsForItsAnswer) {
