@@ -41,6 +41,8 @@ public:
     int Wait();
     // Sends the signal and waits for the child to end.
     void End(int signal);
+    // Whether the child has ended by itself (it is reaped then); never waits.
+    bool HasEnded();
 #endif
 
 private:

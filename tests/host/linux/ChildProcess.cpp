@@ -116,6 +116,21 @@ bool ChildProcess::Kill() {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+bool ChildProcess::HasEnded() {
+    if (!running_) {
+        return true;
+    }
+    int status = 0;
+    pid_t reaped = 0;
+    while ((reaped = ::waitpid(static_cast<pid_t>(process_), &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (reaped == 0) {
+        return false;
+    }
+    running_ = false;
+    return true;
+}
+
 void ChildProcess::End(int signal) {
     if (running_) {
         running_ = false;
