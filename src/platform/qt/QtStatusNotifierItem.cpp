@@ -161,27 +161,41 @@ void QtStatusNotifierHosts::Watch(std::function<void()> appeared) {
     if (!watcher_.watchedServices().isEmpty() || !bus.isConnected()) {
         return;
     }
+    appeared_ = std::move(appeared);
     watcher_.setConnection(bus);
     watcher_.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
     watcher_.addWatchedService(kWatcherService);
     QObject::connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged,
-                     [this, appeared](const QString&, const QString&, const QString& owner) {
+                     [this](const QString&, const QString&, const QString& owner) {
                          watcherThere_ = !owner.isEmpty();
                          if (watcherThere_) {
-                             appeared();
+                             appeared_();
                          }
                      });
-    // A watcher already there may get its host later (a panel after its
-    // daemon). Only a yes counts: a watcher that came meanwhile has said so.
+    // A watcher usually comes before its host (a panel after its daemon, a
+    // bar that is both): the host's registration is the moment to look again.
+    bus.connect(kWatcherService, kWatcherPath, kWatcherInterface, QStringLiteral("StatusNotifierHostRegistered"), this,
+                SLOT(HostRegistered()));
+    // Asked once everything above is followed, so a host that registered in
+    // between is not missed. Only a yes counts: a watcher that came
+    // meanwhile has said so.
     auto* pending = new QDBusPendingCallWatcher(
         bus.interface()->asyncCall(QStringLiteral("NameHasOwner"), kWatcherService), &watcher_);
     QObject::connect(pending, &QDBusPendingCallWatcher::finished, [this](QDBusPendingCallWatcher* call) {
         const QDBusPendingReply<bool> reply = *call;
         if (reply.isValid() && reply.value()) {
             watcherThere_ = true;
+            appeared_();
         }
         call->deleteLater();
     });
+}
+
+void QtStatusNotifierHosts::HostRegistered() {
+    watcherThere_ = true;
+    if (appeared_) {
+        appeared_();
+    }
 }
 
 bool QtStatusNotifierHosts::Present() const {

@@ -120,17 +120,25 @@ private:
 };
 
 // Whether a StatusNotifierItem host shows items, followed on the session bus
-// so that nothing there is asked while no watcher is on it.
-class QtStatusNotifierHosts {
+// so that nothing there is asked while no watcher is on it, and nothing is
+// asked again until the watcher says something changed.
+class QtStatusNotifierHosts : public QObject {
+    Q_OBJECT
+
 public:
-    // Starts following the watcher's bus name (later calls add nothing);
-    // appeared runs each time a watcher takes it.
+    // Starts following the watcher's bus name and its hosts (later calls add
+    // nothing); appeared runs each time a watcher takes the name or a host
+    // registers with it, and once when a watcher was already there.
     void Watch(std::function<void()> appeared);
     // A watcher is there and a host has registered with it.
     bool Present() const;
 
+private slots:
+    void HostRegistered();
+
 private:
     QDBusServiceWatcher watcher_;
+    std::function<void()> appeared_;
     bool watcherThere_ = false;
 };
 
