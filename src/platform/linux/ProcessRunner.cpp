@@ -1,7 +1,10 @@
 #include "platform/linux/ProcessRunner.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +13,42 @@ extern char** environ;
 
 namespace zarvo {
 
-ProcessRunner::Result ProcessRunner::Run(const std::vector<std::string>& argv) {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+int MillisecondsUntil(Steady::time_point end) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Steady::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+}
+
+// The child's status once it has ended, killed at the deadline if it has not.
+int Reap(pid_t child, Steady::time_point end) {
+    int status = 0;
+    for (;;) {
+        const pid_t reaped = ::waitpid(child, &status, WNOHANG);
+        if (reaped == child) {
+            return status;
+        }
+        if (reaped < 0 && errno != EINTR) {
+            return -1;
+        }
+        if (Steady::now() >= end) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return status;
+        }
+        // Rare (a program that closed its output and goes on): looked at
+        // now and then until the deadline.
+        ::usleep(5000);
+    }
+}
+
+} // namespace
+
+ProcessRunner::Result ProcessRunner::Run(const std::vector<std::string>& argv, std::chrono::milliseconds deadline) {
+    const Steady::time_point end = Steady::now() + deadline;
     Result result;
     if (argv.empty()) {
         return result;
@@ -43,6 +81,21 @@ ProcessRunner::Result ProcessRunner::Run(const std::vector<std::string>& argv) {
     }
     char buffer[4096];
     for (;;) {
+        pollfd output{pipeEnds[0], POLLIN, 0};
+        const int ready = ::poll(&output, 1, MillisecondsUntil(end));
+        if (ready == 0) {
+            // A wait may end a little early.
+            if (Steady::now() >= end) {
+                break;
+            }
+            continue;
+        }
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
         const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
         if (got > 0) {
             result.output.append(buffer, static_cast<size_t>(got));
@@ -51,11 +104,9 @@ ProcessRunner::Result ProcessRunner::Run(const std::vector<std::string>& argv) {
         }
     }
     ::close(pipeEnds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return result;
-        }
+    const int status = Reap(child, end);
+    if (status < 0) {
+        return result;
     }
     // glibc reports a program that is not there as exit code 127 of the child.
     result.started = !(WIFEXITED(status) && WEXITSTATUS(status) == 127);

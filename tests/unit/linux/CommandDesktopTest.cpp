@@ -291,6 +291,30 @@ TEST(DesktopChooser, PicksTheBackEndOfTheSession) {
     }
 }
 
+// A desktop's tool that never ends, or closes its output and goes on, is
+// killed at the deadline and counts as failed, with what it wrote kept; one
+// that ends in time is untouched.
+TEST(ProcessRunnerTest, AToolThatHangsIsEndedAtTheDeadline) {
+    using namespace std::chrono_literals;
+    const struct {
+        const char* script;
+        bool succeeds;
+    } cases[] = {
+        {"echo partial; exec sleep 60", false},
+        {"echo partial; exec >&-; exec sleep 60", false},
+        {"echo partial", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = ProcessRunner::Run({"sh", "-c", c.script}, 300ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "it waited for the tool to end by itself";
+        EXPECT_TRUE(result.started);
+        EXPECT_EQ(result.Succeeded(), c.succeeds);
+        EXPECT_EQ(result.output, "partial\n");
+    }
+}
+
 TEST(DesktopText, FileUrisEscapeAndComeBack) {
     const std::string paths[] = {"/plain/a.jpg", "/with space/#hash?q%.jpg", "/caf\xc3\xa9/\xff\xfe.bmp"};
     for (const auto& path : paths) {

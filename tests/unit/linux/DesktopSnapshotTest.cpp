@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <gio/gio.h>
 #include <sys/stat.h>
@@ -90,10 +91,14 @@ public:
         std::string seen = Observe();
         for (int tries = 0; Asynchronous() && !done(seen) && tries < 100; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            KeepDesktopProgramRunning();
             seen = Observe();
         }
         return seen;
     }
+    // A desktop program that draws the picture and ended by itself is
+    // started again: it draws what its settings hold, which is what is tested.
+    virtual void KeepDesktopProgramRunning() {}
     std::string ObserveEqual(const std::string& expected) {
         return ObserveWhen([&](const std::string& seen) { return seen == expected; });
     }
@@ -358,16 +363,19 @@ public:
         bus_ = std::make_unique<PrivateSessionBus>();
         std::string why = bus_->address().empty() ? "no session bus" : StartX(env);
         if (why.empty()) {
-            program_running_ =
-                std::make_unique<ChildProcess>(std::vector<std::string>{program_, "--desktop", "--profile", profile_});
-            // A command line sent before the desktop instance listens would
-            // make itself the instance and never end; pcmanfm listens on a
-            // socket in the runtime folder.
-            for (int tries = 0; program_ == "pcmanfm" && tries < 100 && !Listening(); ++tries) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
+            StartProgram();
         }
         return why;
+    }
+    void StartProgram() {
+        program_running_ =
+            std::make_unique<ChildProcess>(std::vector<std::string>{program_, "--desktop", "--profile", profile_});
+        // A command line sent before the desktop instance listens would
+        // make itself the instance and never end; pcmanfm listens on a
+        // socket in the runtime folder.
+        for (int tries = 0; program_ == "pcmanfm" && tries < 100 && !Listening(); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
     void PutUserState(const fs::path& pictures) override {
         const auto theirs = pictures / "theirs.bmp";
@@ -393,6 +401,21 @@ public:
     }
     std::string Observe() override { return RootPixels(); }
     bool Asynchronous() const override { return true; }
+    // pcmanfm has been seen to end now and then while it loads a picture.
+    void KeepDesktopProgramRunning() override {
+        if (program_running_ && program_running_->HasEnded() && restarts_ < 2) {
+            ++restarts_;
+            std::fprintf(stderr, "%s ended by itself; started again\n", program_.c_str());
+            // Its socket went with it: the new one must be waited for.
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(std::getenv("XDG_RUNTIME_DIR"), error)) {
+                if (entry.path().filename().native().starts_with("pcmanfm-socket--")) {
+                    fs::remove(entry.path(), error);
+                }
+            }
+            StartProgram();
+        }
+    }
     static bool Listening() {
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(std::getenv("XDG_RUNTIME_DIR"), error)) {
@@ -413,6 +436,7 @@ private:
     std::string desktop_, program_, profile_;
     std::unique_ptr<PrivateSessionBus> bus_;
     std::unique_ptr<ChildProcess> program_running_;
+    int restarts_ = 0;
 };
 
 struct RigCase {
