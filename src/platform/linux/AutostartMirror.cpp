@@ -156,7 +156,7 @@ int AutostartMirror::Apply(const std::optional<WString>& commandLine) const {
     if (const int result = AtomicFile::MakeFolders(dir_); result != 0) {
         return result;
     }
-    return AtomicFile::Replace(EntryPath(), EntryText(arguments), 0644, ".zarvo-desktop.desktop.tmp");
+    return AtomicFile::Replace(EntryPath(), EntryText(arguments), 0644, FolderRule::UsersOwn);
 }
 
 } // namespace zarvo

@@ -235,7 +235,7 @@ std::optional<std::string> GSettingsDesktop::Capture(const std::filesystem::path
     return FieldList::Join(fields);
 }
 
-bool GSettingsDesktop::Put(std::string_view state) {
+bool GSettingsDesktop::Put(std::string_view state, const std::filesystem::path&) {
     const auto fields = FieldList::Split(state);
     if (!fields || fields->size() % 2 != 0) {
         return false;

@@ -20,7 +20,7 @@ public:
     std::string Name() const override { return schema_; }
     // Each key Apply writes, with its value in GVariant's text (as gsettings prints it).
     std::optional<std::string> Capture(const std::filesystem::path& folder) override;
-    bool Put(std::string_view state) override;
+    bool Put(std::string_view state, const std::filesystem::path& folder) override;
 
     // picture-options for a position, and back (unknown names are center).
     static std::string OptionName(int position);

@@ -254,10 +254,10 @@ std::optional<std::string> PcmanfmDesktop::Mark() {
     return Capture({});
 }
 
-bool PcmanfmDesktop::Put(std::string_view state) {
+bool PcmanfmDesktop::Put(std::string_view state, const std::filesystem::path& folder) {
     const auto fields = FieldList::Split(state);
     if (fields && fields->size() == 2 && (*fields)[0] == kRoot) {
-        return root_.Put((*fields)[1]);
+        return root_.Put((*fields)[1], folder);
     }
     if (!fields || fields->size() != 4 || (*fields)[0] != kHanded) {
         return false;

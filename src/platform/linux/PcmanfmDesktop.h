@@ -24,7 +24,7 @@ public:
     // The desktop program's picture and mode from its settings, or the root picture.
     std::optional<std::string> Capture(const std::filesystem::path& folder) override;
     std::optional<std::string> Mark() override;
-    bool Put(std::string_view state) override;
+    bool Put(std::string_view state, const std::filesystem::path& folder) override;
 
     // The mode argument for a position.
     std::string ModeOf(int position) const;

@@ -6,10 +6,13 @@
 
 namespace zarvo {
 
+bool IsPrivateFolderStatus(const struct stat& status) {
+    return S_ISDIR(status.st_mode) && status.st_uid == geteuid() && (status.st_mode & 07777) == 0700;
+}
+
 bool IsPrivateFolder(const std::filesystem::path& folder) {
     struct stat status {};
-    return !folder.empty() && lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
-           status.st_uid == geteuid() && (status.st_mode & 07777) == 0700;
+    return !folder.empty() && lstat(folder.c_str(), &status) == 0 && IsPrivateFolderStatus(status);
 }
 
 bool MakePrivateFolder(const std::filesystem::path& folder) {

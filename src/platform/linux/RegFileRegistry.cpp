@@ -285,7 +285,7 @@ long RegFileRegistry::Store(const RegFileTree& before, RegFileTree next, RegFile
     const std::string content = RegFileFormat::Serialise(next);
     const RegFileFingerprint print = RegFileFingerprint::Of(content);
     lock.RecordReplacing(onDisk_, print);
-    if (AtomicFile::Replace(regFile_, content, 0600, regFile_.filename().string() + ".tmp") != 0) {
+    if (AtomicFile::Replace(regFile_, content, 0600, FolderRule::UsersOwn) != 0) {
         lock.RecordWritten(onDisk_);
         if (mirrorChanges) {
             mirror_->Apply(runBefore); // keep the login start as the settings file still says

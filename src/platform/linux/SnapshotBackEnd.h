@@ -27,8 +27,10 @@ public:
     // What tells the state on show now from any other, cheaper than a
     // capture where it can be.
     virtual std::optional<std::string> Mark() { return Capture({}); }
-    // Puts a captured state back, changing nothing else.
-    virtual bool Put(std::string_view state) = 0;
+    // Puts a captured state back, changing nothing else. A picture the
+    // capture saved is read from folder only, whatever the state names:
+    // the state is kept in a file, and a file can be tampered with.
+    virtual bool Put(std::string_view state, const std::filesystem::path& folder) = 0;
 };
 
 } // namespace zarvo

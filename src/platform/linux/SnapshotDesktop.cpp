@@ -6,8 +6,6 @@
 #include "platform/linux/StateFolder.h"
 
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,32 +16,42 @@ namespace {
 constexpr char kVersion[] = "zarvo-snapshot 1";
 constexpr char kCopyBaseName[] = "ZDesktopTempPic";
 
-std::optional<std::string> ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+// A file opened for reading without waiting on a FIFO or a device,
+// and only when it is a regular file; -1 otherwise.
+int OpenRegularFile(int folder, const char* name, int noFollow) {
+    const int fd = ::openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow);
+    struct stat status {};
+    if (fd >= 0 && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+        ::close(fd);
+        return -1;
     }
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return fd;
 }
 
-// Copies source to target through a new file beside target that is renamed
-// over it: target is replaced, never written through (a link there is not
-// followed), and never seen half written.
-bool ReplaceByCopy(const std::filesystem::path& source, const std::filesystem::path& target) {
-    auto temporary = target;
-    temporary += "." + std::to_string(::getpid()) + ".zarvo-tmp";
-    std::error_code error;
-    std::filesystem::remove(temporary, error);
-    if (!std::filesystem::copy_file(source, temporary, error) || error) {
-        std::filesystem::remove(temporary, error);
-        return false;
+// Our record, never read through a link.
+std::optional<std::string> ReadRecord(const std::filesystem::path& file) {
+    const int fd = OpenRegularFile(AT_FDCWD, file.c_str(), O_NOFOLLOW);
+    if (fd < 0) {
+        return std::nullopt;
     }
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
     }
-    return true;
+    ::close(fd);
+    return got == 0 ? std::optional(text) : std::nullopt;
+}
+
+unsigned ModeOf(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 ? static_cast<unsigned>(status.st_mode & 0777) : 0600;
+}
+
+// A name that stays inside the folder it is looked up in.
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
 } // namespace
@@ -103,11 +111,10 @@ RestoreOutcome SnapshotDesktop::RestoreState() {
     if (!recorded_) {
         return RestoreOutcome::NothingRecorded;
     }
-    if (!stored_.copy.empty()) {
-        // The picture file as it was at start, under its old name.
-        ReplaceByCopy(folder_ / kSavedFolder / stored_.copy, stored_.copyOf);
+    const bool put = backEnd_->Put(stored_.state, folderUsable_ ? folder_ / kSavedFolder : std::filesystem::path());
+    if (put && folderUsable_ && !stored_.copy.empty()) {
+        PutCopyBack();
     }
-    const bool put = backEnd_->Put(stored_.state);
     stored_.ours.clear();
     Save();
     return put ? RestoreOutcome::Restored : RestoreOutcome::Refused;
@@ -130,7 +137,7 @@ bool SnapshotDesktop::Load() {
     if (!folderUsable_) {
         return false;
     }
-    const auto text = ReadFile(folder_ / kFileName);
+    const auto text = ReadRecord(folder_ / kFileName);
     const auto fields = text ? FieldList::Split(*text) : std::nullopt;
     if (!fields || fields->size() != 6 || (*fields)[0] != kVersion || (*fields)[1] != backEnd_->Name()) {
         return false;
@@ -145,7 +152,7 @@ void SnapshotDesktop::Save() {
     }
     const std::string text =
         FieldList::Join({kVersion, stored_.backEnd, stored_.state, stored_.ours, stored_.copy, stored_.copyOf});
-    AtomicFile::Replace(folder_ / kFileName, text, 0600, std::string(".") + kFileName + ".tmp");
+    AtomicFile::Replace(folder_ / kFileName, text, 0600, FolderRule::Private);
 }
 
 void SnapshotDesktop::KeepCopy() {
@@ -155,21 +162,44 @@ void SnapshotDesktop::KeepCopy() {
         return;
     }
     const std::filesystem::path original = TextToPath(picture);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(original, error)) {
+    // The user's picture may well be a link of the user's; it is read, not written.
+    const int source = OpenRegularFile(AT_FDCWD, original.c_str(), 0);
+    if (source < 0) {
         return;
     }
     const std::filesystem::path saved = folder_ / kSavedFolder;
-    if (AtomicFile::MakeFolders(saved) != 0) {
-        return;
-    }
     const std::string name = kCopyBaseName + original.extension().native();
     // Recorded only once the copy exists: a failed copy leaves no record
     // that a restore could act on.
-    if (ReplaceByCopy(original, saved / name)) {
+    if (AtomicFile::MakeFolders(saved) == 0 &&
+        AtomicFile::ReplaceFrom(source, saved / name, ModeOf(source), FolderRule::Private) == 0) {
         stored_.copy = name;
         stored_.copyOf = original.native();
     }
+    ::close(source);
+}
+
+void SnapshotDesktop::PutCopyBack() {
+    // The copy is read from our saved folder only, by a plain name, never
+    // through a link, whatever the record says.
+    const int saved = ::open((folder_ / kSavedFolder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (saved < 0) {
+        return;
+    }
+    const int copy = IsPlainName(stored_.copy) ? OpenRegularFile(saved, stored_.copy.c_str(), O_NOFOLLOW) : -1;
+    ::close(saved);
+    if (copy < 0) {
+        return;
+    }
+    // It goes back only where the desktop, given its old state again, now
+    // looks for its picture; the record's word alone puts no file anywhere.
+    WString picture;
+    std::uint32_t style = 0;
+    if (backEnd_->GetWallpaper(&picture, &style) && !picture.empty() &&
+        TextToPath(picture).native() == stored_.copyOf) {
+        AtomicFile::ReplaceFrom(copy, TextToPath(picture), ModeOf(copy), FolderRule::UsersOwn);
+    }
+    ::close(copy);
 }
 
 void SnapshotDesktop::ForgetSaved() {

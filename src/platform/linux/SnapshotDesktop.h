@@ -43,6 +43,8 @@ private:
     bool Load();
     void Save();
     void KeepCopy();
+    // The saved copy of the old picture file, back under its old name.
+    void PutCopyBack();
     void ForgetSaved();
 
     std::unique_ptr<SnapshotBackEnd> backEnd_;

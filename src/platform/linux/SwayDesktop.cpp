@@ -5,6 +5,7 @@
 #include "common/Text.h"
 #include "platform/linux/FieldList.h"
 #include "platform/linux/ProcessRunner.h"
+#include "platform/linux/StateFolder.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -211,7 +212,10 @@ SetOutcome SwayDesktop::Apply(const std::filesystem::path& image, int position) 
         }
         auto temporary = link;
         temporary += "." + std::to_string(::getpid()) + ".tmp";
-        std::filesystem::create_directories(linkDirectory_, error);
+        // The link is ours: it is made only in our private folder.
+        if (!StateFolder::Prepare(linkDirectory_)) {
+            return SetOutcome::Refused;
+        }
         std::filesystem::remove(temporary, error);
         std::filesystem::create_symlink(absolute, temporary, error);
         if (error) {
@@ -258,7 +262,7 @@ std::optional<std::string> SwayDesktop::Mark() {
         {socket != nullptr ? socket : "", set ? std::to_string(style) : "", set ? TextToPath(path).native() : ""});
 }
 
-bool SwayDesktop::Put(std::string_view state) {
+bool SwayDesktop::Put(std::string_view state, const std::filesystem::path&) {
     const auto fields = FieldList::Split(state);
     if (!fields || fields->size() % 2 != 0) {
         return false;

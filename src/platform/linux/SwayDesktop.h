@@ -27,7 +27,7 @@ public:
     std::optional<std::string> Capture(const std::filesystem::path& folder) override;
     // This sway and the picture we set last in it.
     std::optional<std::string> Mark() override;
-    bool Put(std::string_view state) override;
+    bool Put(std::string_view state, const std::filesystem::path& folder) override;
 
     static std::string ModeOf(int position);
     // The path as one argument of a sway command that sway's parser and its

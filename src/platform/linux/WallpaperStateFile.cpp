@@ -1,12 +1,13 @@
 #include "platform/linux/WallpaperStateFile.h"
 
 #include "common/PathText.h"
+#include "platform/linux/AtomicFile.h"
+#include "platform/linux/StateFolder.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <unistd.h>
 
 namespace zarvo {
 
@@ -17,29 +18,11 @@ constexpr char kHeader[] = "zarvo-wallpaper 1\n";
 } // namespace
 
 bool WallpaperStateFile::Save(const std::filesystem::path& image, int position) const {
-    if (file_.empty()) {
+    if (file_.empty() || !StateFolder::Prepare(file_.parent_path())) {
         return false;
     }
-    std::error_code error;
-    std::filesystem::create_directories(file_.parent_path(), error);
-    // Written aside and renamed over, so a reader never sees half a file.
-    auto temporary = file_;
-    temporary += "." + std::to_string(::getpid()) + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << kHeader << position << '\n' << image.native();
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temporary, error);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, file_, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    const std::string content = kHeader + std::to_string(position) + '\n' + image.native();
+    return AtomicFile::Replace(file_, content, 0600, FolderRule::Private) == 0;
 }
 
 bool WallpaperStateFile::Load(WString* image, std::uint32_t* position) const {

@@ -15,6 +15,7 @@
 #include <bit>
 #include <cstdlib>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace zarvo {
 
@@ -337,7 +338,7 @@ std::optional<std::string> X11RootDesktop::Capture(const std::filesystem::path& 
         return std::nullopt;
     }
     const auto file = folder / kRootFileName;
-    if (AtomicFile::Replace(file, BmpEncoder::Encode(*picture), 0600, std::string(".") + kRootFileName + ".tmp") != 0) {
+    if (AtomicFile::Replace(file, BmpEncoder::Encode(*picture), 0600, FolderRule::Private) != 0) {
         return std::nullopt;
     }
     return FieldList::Join({kPixmap, file.native()});
@@ -361,7 +362,7 @@ std::optional<std::string> X11RootDesktop::Mark() {
     return FieldList::Join({kPixmap, std::to_string(id), std::to_string(hash)});
 }
 
-bool X11RootDesktop::Put(std::string_view state) {
+bool X11RootDesktop::Put(std::string_view state, const std::filesystem::path& folder) {
     const auto fields = FieldList::Split(state);
     if (!fields || fields->empty()) {
         return false;
@@ -384,7 +385,14 @@ bool X11RootDesktop::Put(std::string_view state) {
         width = DisplayWidth(connection.get(), DefaultScreen(connection.get()));
         height = DisplayHeight(connection.get(), DefaultScreen(connection.get()));
     }
-    const auto canvas = Canvas((*fields)[1], 0, width, height);
+    // Only our own saved picture, under its own name, and never through a link.
+    const auto saved = folder / kRootFileName;
+    struct stat status {};
+    if (folder.empty() || std::filesystem::path((*fields)[1]).filename() != kRootFileName ||
+        ::lstat(saved.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    const auto canvas = Canvas(saved, 0, width, height);
     return canvas && Show(&*canvas);
 }
 

@@ -35,7 +35,7 @@ public:
     std::optional<std::string> Capture(const std::filesystem::path& folder) override;
     // The root pixmap's id and a checksum of its pixels.
     std::optional<std::string> Mark() override;
-    bool Put(std::string_view state) override;
+    bool Put(std::string_view state, const std::filesystem::path& folder) override;
 
     static constexpr const char* kRootFileName = "root.bmp";
 

@@ -201,7 +201,7 @@ std::optional<std::string> XfceDesktop::Capture(const std::filesystem::path&) {
     return FieldList::Join(fields);
 }
 
-bool XfceDesktop::Put(std::string_view state) {
+bool XfceDesktop::Put(std::string_view state, const std::filesystem::path&) {
     const auto fields = FieldList::Split(state);
     if (!fields || fields->size() % 4 != 0) {
         return false;

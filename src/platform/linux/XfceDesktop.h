@@ -23,7 +23,7 @@ public:
     std::string Name() const override { return "xfce"; }
     // Every property Apply writes, with its value or its absence.
     std::optional<std::string> Capture(const std::filesystem::path& folder) override;
-    bool Put(std::string_view state) override;
+    bool Put(std::string_view state, const std::filesystem::path& folder) override;
 
     static int ImageStyleOf(int position);
     static int PositionOf(int imageStyle);

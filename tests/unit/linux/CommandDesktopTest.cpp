@@ -165,7 +165,7 @@ TEST_P(StoreOutOfReach, IsAnErrorNotACrashOrAHang) {
     }
     GSettingsDesktop desktop(GSettingsDesktop::Flavor::Gnome);
     EXPECT_EQ(desktop.Apply(picture_, 0), SetOutcome::Refused);
-    EXPECT_FALSE(desktop.Put(FieldList::Join({"picture-uri", "'file:///x.jpg'"})));
+    EXPECT_FALSE(desktop.Put(FieldList::Join({"picture-uri", "'file:///x.jpg'"}), {}));
     // What dconf holds can still be read.
     EXPECT_TRUE(desktop.Capture({}));
 }

@@ -5,12 +5,14 @@
 #include "platform/Desktop.h"
 #include "platform/FileOps.h"
 #include "platform/SystemInfo.h"
+#include "platform/linux/FieldList.h"
 #include "platform/linux/GSettingsDesktop.h"
 #include "platform/linux/ProcessRunner.h"
 #include "unit/linux/DesktopTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace zarvo {
@@ -280,6 +282,78 @@ TEST_F(WallpaperApplierTest, LinuxCopyLivesInThePrivateFolderAndComesBack) {
     EXPECT_EQ(style, 3u);
     applier.DeleteSavedCopy(record);
     EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(ui_.Boxes().empty());
+}
+
+std::vector<fs::path> Names(const fs::path& folder) {
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A record of the snapshot changed behind the program's back, found by the
+// next start: the saved copy is read from the saved folder only, and put back
+// only where the desktop, given its old state again, looks for its picture.
+TEST_F(WallpaperApplierTest, ATamperedSnapshotRecordReadsAndWritesNothingElsewhere) {
+    const fs::path outside = dir_.path() / "outside";
+    fs::create_directories(outside);
+    WriteWholeFile(outside / "secret", "secret");
+    WriteWholeFile(outside / "destination", "destination");
+    const fs::path folder = dir_.path() / "state" / "zarvo-desktop";
+    const fs::path record = folder / "wallpaper-snapshot";
+    enum Field { kCopy = 4, kCopyOf = 5 };
+    struct Case {
+        const char* what;
+        Field field;
+        std::string value;
+        bool linkInSaved; // the saved copy itself replaced by a link to the secret
+    };
+    const Case cases[] = {
+        {"a saved copy named by a path out of the saved folder", kCopy, "../../outside/secret", false},
+        {"a saved copy named by an absolute path", kCopy, (outside / "secret").native(), false},
+        {"a saved copy that is a link", kCopy, "ZDesktopTempPic.jpg", true},
+        {"another destination", kCopyOf, (outside / "destination").native(), false},
+        {"a destination up from the picture's folder", kCopyOf, (pictures_ / ".." / "outside" / "secret").native(),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path old = Picture("sea.jpg", "the old picture");
+        {
+            auto desktop = CreateDesktop();
+            WallpaperApplier applier(*desktop, ui_, system_, *files_);
+            ASSERT_TRUE(applier.ApplyWallpaper(PathToText(old), 3));
+            OldWallpaperRecord first;
+            applier.SaveOldWallpaper(first);
+            ASSERT_TRUE(applier.ApplyWallpaper(PathToText(Picture("other.bmp", "other")), 0));
+            // Killed here: the record stays for the next start.
+        }
+        WriteWholeFile(old, "overwritten");
+        auto fields = FieldList::Split(ReadWholeFile(record));
+        ASSERT_TRUE(fields && fields->size() == 6);
+        (*fields)[c.field] = c.value;
+        WriteWholeFile(record, FieldList::Join(*fields));
+        if (c.linkInSaved) {
+            fs::remove(folder / "saved" / c.value);
+            fs::create_symlink(outside / "secret", folder / "saved" / c.value);
+        }
+
+        auto desktop = CreateDesktop();
+        WallpaperApplier applier(*desktop, ui_, system_, *files_);
+        OldWallpaperRecord next;
+        applier.SaveOldWallpaper(next);
+        applier.RestoreOldWallpaper(next, false, nullptr);
+        std::uint32_t style = 0;
+        EXPECT_EQ(Current(&style), PathToText(old)); // the desktop's own state is back
+        EXPECT_EQ(ReadWholeFile(old), "overwritten");
+        EXPECT_EQ(ReadWholeFile(outside / "secret"), "secret");
+        EXPECT_EQ(ReadWholeFile(outside / "destination"), "destination");
+        EXPECT_EQ(Names(outside), (std::vector<fs::path>{"destination", "secret"}));
+        applier.DeleteSavedCopy(next);
+    }
     EXPECT_TRUE(ui_.Boxes().empty());
 }
 

@@ -203,7 +203,7 @@ std::optional<std::string> PlasmaDesktop::Capture(const std::filesystem::path&) 
     return std::string(json);
 }
 
-bool PlasmaDesktop::Put(std::string_view state) {
+bool PlasmaDesktop::Put(std::string_view state, const std::filesystem::path&) {
     const QString text = QString::fromUtf8(state.data(), static_cast<qsizetype>(state.size()));
     return Evaluate("var saved = JSON.parse(" + Literal(text) + ");" + kPutScript).outcome == SetOutcome::Set;
 }

@@ -18,7 +18,7 @@ public:
     // Each desktop's plugin and the configuration of that plugin and of the
     // image plugin we write, as JSON made by the shell's own script engine.
     std::optional<std::string> Capture(const std::filesystem::path& folder) override;
-    bool Put(std::string_view state) override;
+    bool Put(std::string_view state, const std::filesystem::path& folder) override;
 
     // Hands this back end to the desktop chooser, for Plasma sessions.
     static void Provide();
