@@ -134,7 +134,7 @@ TEST(AtomicFile, AnExclusiveCreateRefusesEveryNameThatIsTaken) {
 std::map<fs::path, std::string> Contents(const fs::path& folder) {
     std::map<fs::path, std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const fs::path name = fs::relative(entry.path(), folder);
+        const fs::path name = entry.path().lexically_relative(folder);
         if (entry.is_symlink()) {
             found[name] = "link to " + fs::read_symlink(entry.path()).native();
         } else if (entry.is_regular_file()) {
