@@ -16,6 +16,25 @@ constexpr char16_t AppendHeader[] = u"Windows Registry Editor Version 5.00\n\n";
 
 } // namespace
 
+bool ExportCommand::WriteSettingsFile(Registry& registry, UserInterface& ui, WStringView file, bool withRunValue,
+                                      bool reportCreateFailure) {
+    // Both parts of the file share one form, chosen before the first byte.
+    RegExportWriter writer(registry, ui);
+    writer.SetReportsCreateFailure(reportCreateFailure);
+    RegFileEncoding form = writer.FormForKeyTree(hkey::CurrentUser, keys::Settings);
+    if (withRunValue &&
+        writer.FormForSingleValue(hkey::CurrentUser, keys::Run, keys::RunValue) == RegFileEncoding::Utf16) {
+        form = RegFileEncoding::Utf16;
+    }
+    writer.SetForm(form);
+
+    bool exported = writer.WriteKeyTree(hkey::CurrentUser, keys::Settings, file, false, Header);
+    if (exported && withRunValue) {
+        exported = writer.WriteSingleValue(hkey::CurrentUser, keys::Run, keys::RunValue, file, true, AppendHeader);
+    }
+    return exported;
+}
+
 void ExportCommand::Run(DialogWindow* owner, bool runOnLogin) {
     // Held open for the whole export, as the settings key the user sees.
     RegistryKey settings(registry_);
@@ -35,20 +54,7 @@ void ExportCommand::Run(DialogWindow* owner, bool runOnLogin) {
         return;
     }
 
-    // Both parts of the file share one form, chosen before the first byte.
-    RegExportWriter writer(registry_, ui_);
-    RegFileEncoding form = writer.FormForKeyTree(hkey::CurrentUser, keys::Settings);
-    if (runOnLogin &&
-        writer.FormForSingleValue(hkey::CurrentUser, keys::Run, keys::RunValue) == RegFileEncoding::Utf16) {
-        form = RegFileEncoding::Utf16;
-    }
-    writer.SetForm(form);
-
-    bool exported = writer.WriteKeyTree(hkey::CurrentUser, keys::Settings, *path, false, Header);
-    if (exported && runOnLogin) {
-        exported = writer.WriteSingleValue(hkey::CurrentUser, keys::Run, keys::RunValue, *path, true, AppendHeader);
-    }
-    if (exported) {
+    if (WriteSettingsFile(registry_, ui_, *path, runOnLogin, true)) {
         ui_.ShowMessage(owner, u"Settings exported successfully!", texts::Caption, mb::IconInformation);
     } else {
         ui_.ShowMessage(owner, u"Error while exporting the settings!", texts::Caption, mb::IconError);

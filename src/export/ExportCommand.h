@@ -17,6 +17,13 @@ public:
     // file that cannot be created.
     void Run(DialogWindow* owner, bool runOnLogin);
 
+    // What an export holds, written to file: the settings key with all its
+    // sub-keys, then the run-at-login value when withRunValue. True only when
+    // all of it is in the file. A file that cannot be created is told in a
+    // message box of its own when reportCreateFailure.
+    static bool WriteSettingsFile(Registry& registry, UserInterface& ui, WStringView file, bool withRunValue,
+                                  bool reportCreateFailure);
+
 private:
     Registry& registry_;
     UserInterface& ui_;

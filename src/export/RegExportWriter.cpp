@@ -67,7 +67,9 @@ bool RegExportWriter::FormatValueData(std::uint32_t type, const std::uint8_t* da
 
 bool RegExportWriter::OpenForWriting(RegFileOutput& file, WStringView filePath, bool append, WStringView header) {
     if (!file.Open(TextToPath(filePath), append, form_)) {
-        ui_.ShowMessage(nullptr, CreateFailedText, ProductName, mb::Ok);
+        if (reportsCreateFailure_) {
+            ui_.ShowMessage(nullptr, CreateFailedText, ProductName, mb::Ok);
+        }
         return false;
     }
     if (!append) {

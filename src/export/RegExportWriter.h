@@ -26,6 +26,9 @@ public:
     // The form the following writes use; the 8-bit form unless set.
     void SetForm(RegFileEncoding form) { form_ = form; }
     RegFileEncoding form() const { return form_; }
+    // Whether a file that cannot be created is told in a message box of its
+    // own; a copy the user did not ask for reports only through its result.
+    void SetReportsCreateFailure(bool reports) { reportsCreateFailure_ = reports; }
 
     // The form the matching Write call needs, found by walking exactly as it
     // would, without touching any file.
@@ -57,6 +60,7 @@ private:
     Registry& registry_;
     UserInterface& ui_;
     RegFileEncoding form_ = RegFileEncoding::EightBit;
+    bool reportsCreateFailure_ = true;
 };
 
 } // namespace zarvo

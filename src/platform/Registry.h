@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zarvo {
@@ -121,6 +122,17 @@ public:
     // Where settings that could not be read were kept before starting afresh;
     // answered once. Only a registry of our own (the Linux settings file) can need this.
     virtual std::optional<std::filesystem::path> TakeKeptAsideFile() { return std::nullopt; }
+
+    // Whether everything this registry holds lives in one file of our own (the
+    // Linux settings file) rather than in the system's registry.
+    virtual bool KeepsOwnFile() const { return false; }
+    // Copies that file, as it stands, to a new file beside it that nothing had
+    // ("<file>.<tag>-<time>") and answers the copy once it is on disk; nullopt
+    // when no copy could be made.
+    virtual std::optional<std::filesystem::path> CopyFileAside(const std::string& tag) {
+        (void)tag;
+        return std::nullopt;
+    }
 };
 
 } // namespace zarvo

@@ -17,6 +17,11 @@ public:
     virtual bool IsAdministrator() = 0;
     // Where wallpapers live when the user has chosen none yet.
     virtual WString DefaultBackgroundDirectory() = 0;
+    // The program's own folder among the user's local application data
+    // (%LOCALAPPDATA%\Zarvo Desktop on Windows), made when missing; empty when
+    // it cannot be made, and on Linux, where the program's files live beside
+    // its settings file.
+    virtual std::filesystem::path LocalDataFolder() { return {}; }
 };
 
 } // namespace zarvo

@@ -10,6 +10,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/UserInterface.h"
 #include "settings/RunAtLogin.h"
+#include "settings/SettingsCopy.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "ui/ControlIds.h"
@@ -206,8 +207,13 @@ void CMainDlg::AddTrayIcon() {
 }
 
 void CMainDlg::FatalSettingsEnd() {
+    // Nothing is cleared without a copy to go back to.
+    const bool copied =
+        KeepSettingsCopy(services_.registry, services_.system, services_.files, services_.ui).has_value();
     services_.ui.ShowMessage(window(), texts::SettingsWriteFailed, texts::Caption, mb::Ok | mb::IconError);
-    RunAtLogin::ClearAllSettings(false, key_, services_.ui, window());
+    if (copied) {
+        RunAtLogin::ClearAllSettings(false, key_, services_.ui, window());
+    }
     window()->Destroy();
     services_.host.PostQuit(2);
     services_.host.PostQuit(0);

@@ -1,5 +1,6 @@
 #include "platform/linux/RegFileRegistry.h"
 
+#include "common/KeptFileName.h"
 #include "platform/PlatformFactory.h"
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/RegFileFormat.h"
@@ -14,7 +15,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,15 +75,6 @@ bool SamePath(const std::vector<WString>& a, const std::vector<WString>& b) {
         }
     }
     return true;
-}
-
-std::string TimestampNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    localtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
-    return text;
 }
 
 } // namespace
@@ -229,12 +220,8 @@ long RegFileRegistry::Load(bool lockHeld) {
 
 long RegFileRegistry::KeepAside() {
     // Never overwritten, never deleted: the user may want what was in it.
-    const std::string base = regFile_.filename().string() + ".unreadable-" + TimestampNow();
-    std::filesystem::path aside = regFile_.parent_path() / base;
-    struct stat info {};
-    for (int n = 1; ::lstat(aside.c_str(), &info) == 0; ++n) {
-        aside = regFile_.parent_path() / (base + "-" + std::to_string(n));
-    }
+    const std::filesystem::path aside =
+        UnusedKeptFileName(regFile_.parent_path(), regFile_.filename().string() + ".unreadable", "");
     if (::rename(regFile_.c_str(), aside.c_str()) != 0) {
         return regerr::AccessDenied;
     }

@@ -32,6 +32,8 @@ public:
     // garbled line, a last line without its end, or a file shorter than the
     // program left it that is not what it wrote.
     std::optional<std::filesystem::path> TakeKeptAsideFile() override;
+    bool KeepsOwnFile() const override { return !regFile_.empty(); }
+    std::optional<std::filesystem::path> CopyFileAside(const std::string& tag) override; // RegFileCopy.cpp
 
     // How often the settings file was read from disk; a settings file that did not change is
     // not read again.

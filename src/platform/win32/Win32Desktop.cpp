@@ -5,7 +5,6 @@
 #include "platform/win32/Win32SystemInfo.h"
 #include "platform/win32/Win32WallpaperBitmap.h"
 #include "platform/win32/WinText.h"
-#include "settings/SettingsKeys.h"
 #include "ui/OsVersionClass.h"
 
 #include <windows.h>
@@ -79,22 +78,6 @@ std::wstring ReadText(HKEY key, const wchar_t* name) {
 constexpr wchar_t kShellBitmapName[] = L"Wallpaper.bmp";
 constexpr wchar_t kShownName[] = L"Wallpaper.source";
 
-// The program's data folder with a trailing backslash, or empty when it is
-// not there and not to be created.
-std::wstring DataFolder(bool create) {
-    PWSTR base = nullptr;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &base))) {
-        return {};
-    }
-    std::wstring folder = std::wstring(base) + L"\\" + ToWide(keys::ProgramName);
-    CoTaskMemFree(base);
-    if (create ? !CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS
-               : GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        return {};
-    }
-    return folder + L"\\";
-}
-
 // Position, a line feed, then the path; UTF-16, as the API spells paths.
 bool WriteShown(const std::wstring& file, const std::wstring& image, int position) {
     const std::wstring text = std::to_wstring(position) + L"\n" + image;
@@ -149,7 +132,7 @@ bool SetThroughSystemParameters(const std::wstring& image, int position) {
     std::wstring shown = image;
     int style = position;
     if (!Win32WallpaperBitmap::ShellShowsAsItIs(image, position)) {
-        const std::wstring folder = DataFolder(true);
+        const std::wstring folder = Win32SystemInfo::DataFolder(true);
         if (folder.empty()) {
             return false;
         }
@@ -195,7 +178,7 @@ bool GetThroughSystemParameters(WString* path, std::uint32_t* style) {
     }
     std::wstring text(buffer);
     // Our own converted picture stands for the one the user chose.
-    const std::wstring folder = DataFolder(false);
+    const std::wstring folder = Win32SystemInfo::DataFolder(false);
     if (!folder.empty() && SamePath(text, folder + kShellBitmapName)) {
         ReadShown(folder + kShownName, &text, &position);
     }

@@ -2,8 +2,11 @@
 
 #include "platform/PlatformFactory.h"
 #include "platform/win32/WinText.h"
+#include "settings/SettingsKeys.h"
 
 #include <windows.h>
+
+#include <shlobj.h>
 
 namespace zarvo {
 
@@ -72,6 +75,33 @@ WString Win32SystemInfo::DefaultBackgroundDirectory() {
         expanded.resize(needed);
     }
     return FromWide(expanded) + u"\\Web\\Wallpaper";
+}
+
+std::wstring Win32SystemInfo::DataFolder(bool create) {
+    PWSTR base = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &base))) {
+        return {};
+    }
+    std::wstring folder = std::wstring(base) + L"\\" + ToWide(keys::ProgramName);
+    CoTaskMemFree(base);
+    if (create) {
+        CreateDirectoryW(folder.c_str(), nullptr); // one that is there already will do
+    }
+    // A file of that name is no folder to write into.
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return {};
+    }
+    return folder + L"\\";
+}
+
+std::filesystem::path Win32SystemInfo::LocalDataFolder() {
+    std::wstring folder = DataFolder(true);
+    if (folder.empty()) {
+        return {};
+    }
+    folder.pop_back(); // the trailing backslash
+    return std::filesystem::path(folder);
 }
 
 std::unique_ptr<SystemInfo> CreateSystemInfo() {

@@ -2,6 +2,8 @@
 
 #include "platform/SystemInfo.h"
 
+#include <string>
+
 namespace zarvo {
 
 class Win32SystemInfo : public SystemInfo {
@@ -11,6 +13,10 @@ public:
     // The major version Windows reports; 0 when unknown.
     static int OsMajorVersion();
     WString DefaultBackgroundDirectory() override;
+    std::filesystem::path LocalDataFolder() override;
+    // %LOCALAPPDATA%\Zarvo Desktop with a trailing backslash, or empty when it
+    // is not there and not to be created (or cannot be).
+    static std::wstring DataFolder(bool create);
 };
 
 } // namespace zarvo
