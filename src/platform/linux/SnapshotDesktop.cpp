@@ -3,6 +3,7 @@
 #include "common/PathText.h"
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/FieldList.h"
+#include "platform/linux/PosixFileOps.h"
 #include "platform/linux/StateFolder.h"
 
 #include <fcntl.h>
@@ -28,13 +29,14 @@ std::optional<std::string> ReadFile(const std::filesystem::path& file) {
 
 // Copies source to target through a new file beside target that is renamed
 // over it: target is replaced, never written through (a link there is not
-// followed), and never seen half written.
+// followed), and never seen half written. A source that is not a regular
+// file is never opened (PosixFileOps reads it as it reads pictures).
 bool ReplaceByCopy(const std::filesystem::path& source, const std::filesystem::path& target) {
     auto temporary = target;
     temporary += "." + std::to_string(::getpid()) + ".zarvo-tmp";
     std::error_code error;
     std::filesystem::remove(temporary, error);
-    if (!std::filesystem::copy_file(source, temporary, error) || error) {
+    if (!PosixFileOps().CopyToNewFile(source, temporary)) {
         std::filesystem::remove(temporary, error);
         return false;
     }
@@ -56,8 +58,12 @@ bool SnapshotDesktop::SetWallpaper(const std::filesystem::path& image, int posit
 }
 
 SetOutcome SnapshotDesktop::Apply(const std::filesystem::path& image, int position) {
-    std::lock_guard lock(mutex_);
+    // The back end may read the picture, which a file system that never
+    // answers can make last for ever: the record is not held meanwhile, so
+    // the end of the program can still put the old wallpaper back. (The
+    // changes themselves come one after the other from WallpaperApplier.)
     const SetOutcome outcome = backEnd_->Apply(image, position);
+    std::lock_guard lock(mutex_);
     if (outcome == SetOutcome::Set && recorded_) {
         // What is on show now is ours: a later start must not record it as the user's.
         stored_.ours = backEnd_->Mark().value_or(std::string());
