@@ -77,11 +77,8 @@ int main(int argc, char** argv) {
     operations.open = Open;
     // Foreground, and a thread per request: the listing and the look-ups go
     // on being answered while opens hang.
-    char* arguments[] = {argv[0],
-                         const_cast<char*>("-f"),
-                         const_cast<char*>("-o"),
-                         const_cast<char*>("fsname=stuck_fuse,max_threads=8"),
-                         argv[1],
-                         nullptr};
+    char* arguments[] = {
+        argv[0], const_cast<char*>("-f"), const_cast<char*>("-o"), const_cast<char*>("fsname=stuck_fuse"), argv[1],
+        nullptr};
     return fuse_main(5, arguments, &operations, nullptr);
 }
