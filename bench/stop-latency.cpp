@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<ChangeScheduler> scheduler;
     WorkerMessageBoxes boxes(dispatcher, ui, [&] { return scheduler && scheduler->IsStopRequested(); });
     scheduler = std::make_unique<ChangeScheduler>(
-        ChangeScheduler::Services{list, applier, boxes, boxes, SystemClock(), views, [&] { boxes.Interrupt(); }},
+        ChangeScheduler::Services{list, applier, boxes, boxes, SystemClock(), views, [&] { boxes.Interrupt(); }, {}},
         ChangeCountdown{1, 0, 0}, 0);
 
     std::mt19937 random(std::random_device{}());

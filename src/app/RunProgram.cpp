@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <iterator>
 #include <memory>
@@ -112,6 +114,24 @@ void AnswerCommand(CMainDlg& dialog, const std::string& word,
     answer->set_value(AnswerLine(refusal));
 }
 
+// Requests that come after the window has gone find no window to show.
+void TurnRequestsAway(InstanceGuard& guard) {
+    guard.OnActivationRequest([] { return false; });
+    guard.OnCommand([](const std::string&) { return Refused("the program is ending"); });
+}
+
+// The end when a thread of a job is stuck in the file system: the old
+// wallpaper is back and the windows are gone, but that thread still uses the
+// main dialog and the services, so nothing is destroyed. The guard goes
+// first, so that a new start works at once, however long the process itself
+// is kept by the kernel until the file system answers.
+[[noreturn]] void EndLeavingWorkersBehind(ProgramServices& services, int exitCode) {
+    TurnRequestsAway(services.guard);
+    services.guard.Release();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
+
 int RunMainDialog(ProgramServices& services, WStringView commandLine) {
     auto target = std::make_shared<ActivationTarget>();
     Dispatcher& dispatcher = services.host.dispatcher();
@@ -169,10 +189,11 @@ int RunMainDialog(ProgramServices& services, WStringView commandLine) {
             target->windowExists.store(false);
             target->dialog = nullptr;
         }
+        if (!dialog.LetWorkersEnd()) {
+            EndLeavingWorkersBehind(services, exitCode);
+        }
     }
-    // A request that comes after this finds no window to show.
-    services.guard.OnActivationRequest([] { return false; });
-    services.guard.OnCommand([](const std::string&) { return Refused("the program is ending"); });
+    TurnRequestsAway(services.guard);
     return exitCode;
 }
 

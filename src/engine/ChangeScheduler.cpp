@@ -32,7 +32,7 @@ bool ChangeScheduler::HandOver() {
     std::lock_guard lock(mutex_);
     // Under the lock that StopChanger takes too: a stop either comes before
     // this test, or finds the changer started here and ends it.
-    if (shutDown_ || IsStopRequested() || changer_.joinable()) {
+    if (shutDown_ || IsStopRequested() || changer_.Joinable()) {
         return false;
     }
     if (const auto current = services_.backgrounds.Current()) {
@@ -47,11 +47,17 @@ void ChangeScheduler::StartLocked(ChangerStart start, const ChangeCountdown& nex
     const std::uint64_t run = ++runs_;
     services_.views->BeginRun(run);
     sleeper_ = services_.clock.CreateSleeper();
-    changer_ = std::thread(&ChangeScheduler::Run, this, run, start, nextInterval, sleeper_);
+    changer_ = WorkerThread([this, run, start, nextInterval, sleeper = sleeper_, owner = services_.owner.lock()] {
+        Run(run, start, nextInterval, sleeper);
+    });
 }
 
 void ChangeScheduler::StopChanger() {
-    std::thread changer;
+    StopChangerUntil(WorkerThread::Deadline::max());
+}
+
+bool ChangeScheduler::StopChangerUntil(WorkerThread::Deadline deadline) {
+    WorkerThread changer;
     {
         std::lock_guard lock(mutex_);
         stopRequested_.store(true, std::memory_order_release);
@@ -64,17 +70,15 @@ void ChangeScheduler::StopChanger() {
     if (services_.onStop) {
         services_.onStop();
     }
-    if (changer.joinable()) {
-        changer.join();
-    }
+    return changer.JoinUntil(deadline);
 }
 
-void ChangeScheduler::Shutdown() {
+bool ChangeScheduler::Shutdown(WorkerThread::Deadline deadline) {
     {
         std::lock_guard lock(mutex_);
         shutDown_ = true;
     }
-    std::thread commands;
+    WorkerThread commands;
     {
         std::lock_guard lock(commandsMutex_);
         commandsClosed_ = true;
@@ -83,15 +87,13 @@ void ChangeScheduler::Shutdown() {
     shutDownSeen_.store(true, std::memory_order_release);
     commandsChanged_.notify_all();
     // Wakes a change waiting for its message box too.
-    StopChanger();
-    if (commands.joinable()) {
-        commands.join();
-    }
+    const bool changerEnded = StopChangerUntil(deadline);
+    return commands.JoinUntil(deadline) && changerEnded;
 }
 
 bool ChangeScheduler::IsCounting() const {
     std::lock_guard lock(mutex_);
-    return changer_.joinable();
+    return changer_.Joinable();
 }
 
 ChangeCountdown ChangeScheduler::Countdown() const {
@@ -219,8 +221,8 @@ bool ChangeScheduler::Queue(Command command) {
         }
         commands_.push_back(std::move(command));
         // Started with the first change asked for: most runs never see one.
-        if (!commandThread_.joinable()) {
-            commandThread_ = std::thread(&ChangeScheduler::RunCommands, this);
+        if (!commandThread_.Joinable()) {
+            commandThread_ = WorkerThread([this, owner = services_.owner.lock()] { RunCommands(); });
         }
     }
     commandsChanged_.notify_one();

@@ -4,6 +4,7 @@
 #include "engine/BackgroundList.h"
 #include "engine/ChangeCountdown.h"
 #include "engine/WallpaperPosition.h"
+#include "engine/WorkerThread.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace zarvo {
 
@@ -44,7 +44,9 @@ enum class ChangerStart {
 // change itself (decoding a large picture, fitting it to the screen) to a
 // thread of their own, one change after the other in the order asked, so the
 // window goes on answering meanwhile. Shutdown drops the changes still
-// waiting and waits for the one under way.
+// waiting and waits for the one under way, at the end of the program only
+// until a deadline (the desktop may be reading a picture from a file system
+// that never answers).
 class ChangeScheduler {
 public:
     struct Services {
@@ -60,6 +62,11 @@ public:
         // Called after every stop request and at Shutdown, so that a worker
         // waiting for a message box stops waiting.
         std::function<void()> onStop;
+        // What owns this scheduler and the services above: each thread keeps
+        // it alive while it runs, so that one left behind at a Shutdown's
+        // deadline never finds them gone. Empty when the caller outlives
+        // every thread anyway.
+        std::weak_ptr<void> owner;
     };
 
     ChangeScheduler(Services services, ChangeCountdown interval, WallpaperPosition position);
@@ -79,8 +86,10 @@ public:
     // Asks the changer to end and waits until it has, with the time left kept.
     // Returns at once when none runs.
     void StopChanger();
-    // StopChanger for good: no changer starts afterwards.
-    void Shutdown();
+    // StopChanger for good: no changer starts afterwards. Waits for the
+    // threads until the deadline and leaves any still running behind,
+    // detached: false then.
+    bool Shutdown(WorkerThread::Deadline deadline = WorkerThread::Deadline::max());
 
     // Whether the desktop took a change the user asked for; called once, on
     // the thread that made the change, false when it was dropped at Shutdown.
@@ -119,6 +128,7 @@ public:
 
 private:
     void StartLocked(ChangerStart start, const ChangeCountdown& nextInterval);
+    bool StopChangerUntil(WorkerThread::Deadline deadline);
     void Run(std::uint64_t run, ChangerStart start, ChangeCountdown nextInterval,
              std::shared_ptr<Clock::Sleeper> sleeper);
     // Sleeps until the tick that makes the change, ticksToChange after
@@ -155,7 +165,7 @@ private:
     // The running changer's last tick and the seconds left at it; -1 when none runs.
     Clock::Duration leftAt_{};
     std::int64_t leftAtTick_ = -1;
-    std::thread changer_;
+    WorkerThread changer_;
     std::shared_ptr<Clock::Sleeper> sleeper_;
     std::uint64_t runs_ = 0;
     bool shutDown_ = false;
@@ -166,7 +176,7 @@ private:
     std::condition_variable commandsChanged_;
     std::deque<Command> commands_;
     bool commandsClosed_ = false;
-    std::thread commandThread_;
+    WorkerThread commandThread_;
 };
 
 } // namespace zarvo

@@ -86,7 +86,7 @@ void ImageScan::ScanLevel(Walk& walk) {
             if (walk.progress) {
                 (*walk.progress)(entry.name);
             }
-            if (IsImageName(entry.name)) {
+            if (!entry.isSpecial && IsImageName(entry.name)) {
                 walk.list.Append(walk.prefix, entry.name);
             }
         } else if (walk.includeSubdirs && !IsDotOrDotDot(entry.name)) {

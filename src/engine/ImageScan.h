@@ -13,7 +13,9 @@ namespace zarvo {
 // Collects the .bmp, .jpg and .jpeg files of a directory, and on request of
 // all its sub-directories, into a BackgroundList: in the reader's order, each
 // sub-directory's images where the sub-directory stands in its parent. The
-// list's cancel request ends every level at its next entry.
+// list's cancel request ends every level at its next entry. A FIFO, a device
+// or a socket is never collected, whatever its name: the reader tells them
+// apart without opening them, and a FIFO's open would wait for a writer.
 //
 // Links to directories are followed, but no directory is entered twice in one
 // scan, however many paths lead to it, and none of the kernel's made-up file

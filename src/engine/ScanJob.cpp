@@ -12,10 +12,8 @@
 #include "settings/SettingsKeys.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,19 +26,6 @@ constexpr WStringView kShuffling = u"Shuffling";
 constexpr WStringView kSettingsMissing = u"Fatal error setting cannot be found.";
 constexpr WStringView kNoImage = u"Fatal error " ZARVO_PRODUCT_NAME " found no image in the target directory!";
 constexpr std::uint32_t kReadWrite = access::Read | access::Write;
-
-// The threads of all jobs, so that the end of the process can wait for them.
-struct WorkerCount {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int running = 0;
-};
-
-// Never destroyed: a thread may still be on its way out when the process ends.
-WorkerCount& Workers() {
-    static WorkerCount* const workers = new WorkerCount;
-    return *workers;
-}
 
 // Shows a fatal message owned by the loading dialog and then asks the main
 // dialog to stop; both only while the job lasts, on the user-interface thread.
@@ -85,8 +70,8 @@ struct ScanJob::State {
     // The changes the user asks for keep their boxes through a pause.
     WorkerMessageBoxes commandBoxes;
     // Held by the scan while it applies the first image, and by End: once
-    // End has returned, the scan never reaches the applier again.
-    std::mutex applyGate;
+    // End has returned in time, the scan never reaches the applier again.
+    std::timed_mutex applyGate;
     // Made at Start; declared last so that it ends before what it uses.
     std::unique_ptr<ChangeScheduler> scheduler;
     std::atomic<bool> scanning{false};
@@ -146,11 +131,17 @@ bool ScanJob::Start() {
         state.directories.resize(directoryCount);
     }
 
-    ChangeScheduler::Services scheduling{
-        state.backgrounds, state.applier, state.boxes, state.commandBoxes, state.clock, state.views, [&state] {
-            state.boxes.Interrupt();
-            state.commandBoxes.Interrupt();
-        }};
+    ChangeScheduler::Services scheduling{state.backgrounds,
+                                         state.applier,
+                                         state.boxes,
+                                         state.commandBoxes,
+                                         state.clock,
+                                         state.views,
+                                         [&state] {
+                                             state.boxes.Interrupt();
+                                             state.commandBoxes.Interrupt();
+                                         },
+                                         state_};
     state.scheduler = std::make_unique<ChangeScheduler>(std::move(scheduling),
                                                         ChangeCountdown::Interval(settings_.Hours, settings_.Minutes),
                                                         static_cast<WallpaperPosition>(position));
@@ -170,11 +161,7 @@ bool ScanJob::Start() {
     views.main->SetStateText(kPleaseWait);
 
     state.scanning.store(true);
-    {
-        std::lock_guard lock(Workers().mutex);
-        ++Workers().running;
-    }
-    std::thread(&ScanJob::ScanThread, state_).detach();
+    WorkerThread([state = state_]() mutable { ScanThread(std::move(state)); }).Detach();
     return true;
 }
 
@@ -242,15 +229,9 @@ void ScanJob::ScanThread(std::shared_ptr<State> statePointer) {
     }
 
     state.scanning.store(false);
-    statePointer.reset();
-    // Told under the lock, so that a waiter cannot go on (and the process
-    // end) while this thread still touches the condition.
-    std::lock_guard lock(Workers().mutex);
-    --Workers().running;
-    Workers().changed.notify_all();
 }
 
-void ScanJob::End() {
+void ScanJob::End(WorkerThread::Deadline deadline) {
     State& state = *state_;
     if (state.views->HasEnded()) {
         return;
@@ -258,13 +239,17 @@ void ScanJob::End() {
     state.views->End();
     state.backgrounds.RequestCancel();
     if (state.scheduler) {
-        state.scheduler->Shutdown();
+        state.scheduler->Shutdown(deadline);
     }
     // The scan's message boxes give up first, so that the wait below is only
     // for the desktop to take the image.
     state.boxes.Interrupt();
     state.commandBoxes.Interrupt();
-    std::lock_guard gate(state.applyGate);
+    if (deadline == WorkerThread::Deadline::max()) {
+        std::lock_guard gate(state.applyGate);
+    } else if (state.applyGate.try_lock_until(deadline)) {
+        state.applyGate.unlock();
+    }
 }
 
 bool ScanJob::HasEnded() const {
@@ -347,9 +332,8 @@ bool ScanJob::IsScanning() const {
     return state_->scanning.load();
 }
 
-void ScanJob::WaitForEndedJobs() {
-    std::unique_lock lock(Workers().mutex);
-    Workers().changed.wait(lock, [] { return Workers().running == 0; });
+bool ScanJob::WaitForEndedJobs(WorkerThread::Deadline deadline) {
+    return WorkerThread::WaitForAll(deadline);
 }
 
 } // namespace zarvo

@@ -5,6 +5,7 @@
 #include "engine/ChangeCountdown.h"
 #include "engine/JobViews.h"
 #include "engine/WallpaperPosition.h"
+#include "engine/WorkerThread.h"
 
 #include <functional>
 #include <memory>
@@ -58,8 +59,10 @@ public:
     // The loading dialog is destroyed: a running scan stops at its next
     // entry, the countdown ends, and nothing the job's threads do later
     // reaches a window or the applier. Returns once no thread of the job is
-    // inside the applier (waiting for the desktop at most, never for a message box).
-    void End();
+    // inside the applier (waiting for the desktop at most, never for a message box),
+    // or at the deadline: the job's threads still inside are then left behind,
+    // each with its share of the job's state, and may yet reach the applier.
+    void End(WorkerThread::Deadline deadline = WorkerThread::Deadline::max());
     bool HasEnded() const;
 
     // The loading dialog's Cancel button: cancels the scan and asks the main
@@ -103,8 +106,11 @@ public:
 
     // For the end of the process, after the last job has ended: returns once
     // no thread of any job is left. Safe because nothing such a thread does
-    // after the end of its job waits for the user-interface thread.
-    static void WaitForEndedJobs();
+    // after the end of its job waits for the user-interface thread. At the
+    // deadline, false: a thread is stuck (in the file system), and what the
+    // jobs were given (the applier, the reader, the desktop...) must then
+    // never be destroyed; the process ends without destroying them.
+    static bool WaitForEndedJobs(WorkerThread::Deadline deadline = WorkerThread::Deadline::max());
 
 private:
     struct State;

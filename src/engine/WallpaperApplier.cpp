@@ -44,11 +44,16 @@ WallpaperApplier::WallpaperApplier(Desktop& desktop, UserInterface& ui, SystemIn
     : desktop_(desktop), ui_(ui), system_(system), files_(files) {}
 
 bool WallpaperApplier::ApplyWallpaper(WStringView path, WallpaperPosition position) {
-    return ApplyWallpaper(path, position, ui_);
+    return Apply(path, position, ui_, {}, Turn::UntilTheEnd);
 }
 
 bool WallpaperApplier::ApplyWallpaper(WStringView path, WallpaperPosition position, UserInterface& boxes,
                                       const std::function<void()>& whenSet) {
+    return Apply(path, position, boxes, whenSet, Turn::Wait);
+}
+
+bool WallpaperApplier::Apply(WStringView path, WallpaperPosition position, UserInterface& boxes,
+                             const std::function<void()>& whenSet, Turn turn) {
     const std::filesystem::path file = TextToPath(path);
     std::error_code error;
     if (path.empty() || !std::filesystem::exists(file, error)) {
@@ -60,7 +65,7 @@ bool WallpaperApplier::ApplyWallpaper(WStringView path, WallpaperPosition positi
         // Two threads may change the wallpaper at the same moment; the desktop
         // sees one change after the other. The message box below is shown
         // outside the lock so that it blocks only its own thread.
-        std::lock_guard lock(applyMutex_);
+        const auto desktopTurn = DesktopTurn(turn);
         outcome = desktop_.Apply(file, position);
         if (outcome == SetOutcome::Set && whenSet) {
             whenSet();
@@ -99,7 +104,7 @@ void WallpaperApplier::GetCurrentWallpaper(WString* path, std::uint32_t* style) 
 void WallpaperApplier::SaveOldWallpaper(OldWallpaperRecord& record) {
     record.UserIsAdmin = system_.IsAdministrator();
     {
-        std::lock_guard lock(applyMutex_);
+        const auto turn = DesktopTurn(Turn::UntilTheEnd);
         record.KeptByDesktop = desktop_.RecordState(!record.UserIsAdmin);
     }
     if (record.KeptByDesktop) {
@@ -138,7 +143,7 @@ void WallpaperApplier::RestoreOldWallpaper(OldWallpaperRecord& record, bool ask,
     if (record.KeptByDesktop) {
         RestoreOutcome outcome;
         {
-            std::lock_guard lock(applyMutex_);
+            const auto turn = DesktopTurn(Turn::UntilTheEnd);
             outcome = desktop_.RestoreState();
         }
         if (outcome == RestoreOutcome::NothingRecorded) {
@@ -165,7 +170,7 @@ void WallpaperApplier::RestoreOldWallpaper(OldWallpaperRecord& record, bool ask,
 
 void WallpaperApplier::DeleteSavedCopy(const OldWallpaperRecord& record) {
     if (record.KeptByDesktop) {
-        std::lock_guard lock(applyMutex_);
+        const auto turn = DesktopTurn(Turn::UntilTheEnd);
         desktop_.ReleaseState();
         return;
     }
@@ -176,6 +181,18 @@ void WallpaperApplier::DeleteSavedCopy(const OldWallpaperRecord& record) {
     files_.SetHiddenSystem(copy, false);
     std::error_code error;
     std::filesystem::remove(copy, error);
+}
+
+void WallpaperApplier::EndBy(std::chrono::steady_clock::time_point deadline) {
+    endBy_.store(deadline);
+}
+
+std::unique_lock<std::timed_mutex> WallpaperApplier::DesktopTurn(Turn turn) {
+    const auto deadline = endBy_.load();
+    if (turn == Turn::Wait || deadline == std::chrono::steady_clock::time_point::max()) {
+        return std::unique_lock(applyMutex_);
+    }
+    return std::unique_lock(applyMutex_, deadline);
 }
 
 bool WallpaperApplier::HasSeparateCopy(const OldWallpaperRecord& record) const {

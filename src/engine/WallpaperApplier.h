@@ -5,6 +5,7 @@
 #include "engine/WallpaperPosition.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -46,7 +47,21 @@ public:
     // Removes the saved copy at exit.
     void DeleteSavedCopy(const OldWallpaperRecord& record);
 
+    // The program is ending: the calls of the user-interface thread (the
+    // restore, the removal of the copy) wait for a change under way only
+    // until the deadline. A change still under way then is stuck (the
+    // desktop is reading a picture from a file system that never answers),
+    // and they go ahead beside it, as the process ends before that change
+    // could go on. The workers' own changes still wait their turn.
+    void EndBy(std::chrono::steady_clock::time_point deadline);
+
 private:
+    enum class Turn { Wait, UntilTheEnd };
+    bool Apply(WStringView path, WallpaperPosition position, UserInterface& boxes, const std::function<void()>& whenSet,
+               Turn turn);
+    // The turn of one call at the desktop; not owned when the end's deadline
+    // passed first.
+    std::unique_lock<std::timed_mutex> DesktopTurn(Turn turn);
     bool HasSeparateCopy(const OldWallpaperRecord& record) const;
     // Copies source over target without ever opening target for writing: a
     // link planted at target is replaced, not followed.
@@ -56,7 +71,9 @@ private:
     UserInterface& ui_;
     SystemInfo& system_;
     FileOps& files_;
-    std::mutex applyMutex_;
+    std::timed_mutex applyMutex_;
+    // Set on the user-interface thread before the end's last calls; max until then.
+    std::atomic<std::chrono::steady_clock::time_point> endBy_{std::chrono::steady_clock::time_point::max()};
     std::atomic<bool> noDesktopTold_{false};
 };
 

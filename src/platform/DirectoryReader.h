@@ -33,6 +33,9 @@ public:
         StringView name;
         // Directories reached through a link count as directories.
         bool isDirectory = false;
+        // A FIFO, a device or a socket (Linux; through a link too): never a
+        // picture, whatever its name, and not to be opened to find out.
+        bool isSpecial = false;
     };
 
     class Listing {

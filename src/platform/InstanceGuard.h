@@ -33,6 +33,12 @@ public:
     // command; returns the answer line. Until a handler is set, commands are
     // answered as requests not served.
     virtual void OnCommand(std::function<std::string(const std::string&)> /*handler*/) {}
+
+    // Lets go of the guard now, as the end of the process would: a later
+    // start is a first instance again. For an end that cannot wait for the
+    // process to go (a thread of it stuck in the file system may keep it
+    // for as long as the file system does not answer).
+    virtual void Release() {}
 };
 
 } // namespace zarvo

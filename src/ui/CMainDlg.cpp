@@ -15,6 +15,8 @@
 #include "settings/SettingsStore.h"
 #include "ui/ControlIds.h"
 
+#include <chrono>
+
 namespace zarvo {
 
 namespace {
@@ -53,6 +55,12 @@ constexpr Tip kTips[] = {
 };
 
 constexpr char16_t kPositions[][10] = {u" Center", u" Tile", u" Stretch", u" Fit", u" Fill"};
+
+// How long the end of the program waits in all for the jobs' threads. One
+// stuck in the file system (a picture on a share that no longer answers) is
+// left behind after it, so that the old wallpaper comes back and the program
+// ends within a few seconds whatever that thread does.
+constexpr auto kEndWait = std::chrono::seconds(2);
 
 } // namespace
 
@@ -283,6 +291,10 @@ void CMainDlg::EnterStoppedState(bool askRestore) {
 void CMainDlg::EndJob() {
     if (job_) {
         std::unique_ptr<CServiceDlg> ending = std::move(job_);
+        if (endBy_) {
+            // Before its window goes, which would end it without a deadline.
+            ending->job().End(*endBy_);
+        }
         if (DialogWindow* jobWindow = ending->window()) {
             jobWindow->Destroy();
         }
@@ -290,7 +302,25 @@ void CMainDlg::EndJob() {
     }
 }
 
+void CMainDlg::BeginEnd() {
+    if (!endBy_) {
+        endBy_ = std::chrono::steady_clock::now() + kEndWait;
+        applier_.EndBy(*endBy_);
+    }
+}
+
+bool CMainDlg::LetWorkersEnd() {
+    BeginEnd();
+    for (CServiceDlg* job : {job_.get(), endedJob_.get()}) {
+        if (job != nullptr) {
+            job->job().End(*endBy_);
+        }
+    }
+    return ScanJob::WaitForEndedJobs(*endBy_);
+}
+
 void CMainDlg::Close(int id) {
+    BeginEnd();
     window()->Show(ShowCommand::Show);
     // The change ends before the old wallpaper may come back, so that no
     // worker of the job puts another one over it.
@@ -312,6 +342,7 @@ void CMainDlg::AskRestore() {
 }
 
 std::intptr_t CMainDlg::EndSession() {
+    BeginEnd();
     if (running_) {
         EnterStoppedState(false);
         applier_.RestoreOldWallpaper(oldWallpaper_, false, window());

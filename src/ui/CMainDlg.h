@@ -66,6 +66,11 @@ public:
     bool AboutOpen() const { return aboutOpen_; }
     const AppSettings& settings() const { return settings_; }
     const OldWallpaperRecord& oldWallpaper() const { return oldWallpaper_; }
+    // After the message loop: ends what is left of the jobs and waits for
+    // their threads, until the end's deadline. False when one is still
+    // running (stuck in the file system): this dialog and the services must
+    // then never be destroyed, as that thread still uses them.
+    bool LetWorkersEnd();
     CServiceDlg* job() { return job_.get(); }
     unsigned trayMessage() const { return trayMessage_; }
     bool TrayShown() const { return trayShown_; }
@@ -77,6 +82,9 @@ private:
     void FatalSettingsEnd();
     // Destroys the running job's window, which ends the job.
     void EndJob();
+    // The program is ending: from now on, nothing waits for a worker beyond
+    // one deadline, however the end came about.
+    void BeginEnd();
     void Close(int id);
     void AskRestore();
     std::intptr_t EndSession();
@@ -124,6 +132,7 @@ private:
     // A stopped job's window is gone, but a call of its own may still be on
     // the stack (its Cancel button stops the change): it is released at the next Start.
     std::unique_ptr<CServiceDlg> endedJob_;
+    std::optional<WorkerThread::Deadline> endBy_;
 };
 
 } // namespace zarvo

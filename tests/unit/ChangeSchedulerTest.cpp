@@ -38,12 +38,17 @@ protected:
             rig_.dispatcher, rig_.ui, [this] { return updates_->HasEnded() || scheduler_->IsStopRequested(); });
         commandBoxes_ = std::make_unique<WorkerMessageBoxes>(
             rig_.dispatcher, rig_.ui, [this] { return updates_->HasEnded() || scheduler_->IsShutDown(); });
-        scheduler_ = std::make_unique<ChangeScheduler>(ChangeScheduler::Services{list_, rig_.applier, *boxes_,
-                                                                                 *commandBoxes_, rig_.clock, updates_,
+        scheduler_ = std::make_unique<ChangeScheduler>(ChangeScheduler::Services{list_,
+                                                                                 rig_.applier,
+                                                                                 *boxes_,
+                                                                                 *commandBoxes_,
+                                                                                 rig_.clock,
+                                                                                 updates_,
                                                                                  [this] {
                                                                                      boxes_->Interrupt();
                                                                                      commandBoxes_->Interrupt();
-                                                                                 }},
+                                                                                 },
+                                                                                 {}},
                                                        ChangeCountdown{hours, minutes, 0}, position::Center);
     }
 

@@ -367,6 +367,47 @@ TEST_F(ScanJobTest, JobEndedDuringTheScanOfADeepTreeLeavesNothingBehind) {
     EXPECT_EQ(rig_.desktop.ChangeCount(), 0u);
 }
 
+TEST_F(ScanJobTest, EndLeavesAChangeStuckAtTheDesktopBehindAtItsDeadline) {
+    // The scan's first change, then a change asked for, each held at the
+    // desktop as by a file system that never answers: the end goes on at its
+    // deadline, the job goes, and the thread let go later finds all it uses.
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "a change asked for" : "the scan's first change");
+        rig_.MakeImages("one", {"a.jpg", "b.jpg"});
+        rig_.views.directories = {rig_.Folder("one")};
+        Store({}, 1);
+        if (!asked) {
+            rig_.desktop.CloseDoor();
+        }
+        ASSERT_TRUE(StartJob());
+        if (asked) {
+            Finish();
+            rig_.desktop.CloseDoor();
+            ASSERT_TRUE(job_->ShowNextBackground());
+        }
+        AwaitFirstApply();
+        const std::size_t changesBefore = rig_.desktop.ChangeCount();
+
+        const auto deadline = std::chrono::steady_clock::now() + 100ms;
+        rig_.applier.EndBy(deadline);
+        job_->End(deadline);
+        EXPECT_TRUE(job_->HasEnded());
+        // The end's own calls at the desktop do not wait for the stuck change.
+        OldWallpaperRecord record;
+        record.KeptByDesktop = true;
+        rig_.applier.DeleteSavedCopy(record);
+        EXPECT_FALSE(ScanJob::WaitForEndedJobs(deadline));
+        job_.reset();
+
+        rig_.desktop.OpenDoor();
+        EXPECT_TRUE(ScanJob::WaitForEndedJobs());
+        rig_.dispatcher.RunPending();
+        EXPECT_EQ(rig_.desktop.ChangeCount(), changesBefore + 1);
+        EXPECT_TRUE(Boxes().empty());
+        rig_.applier.EndBy(std::chrono::steady_clock::time_point::max());
+    }
+}
+
 TEST_F(ScanJobTest, CommandsServeTheRunningChange) {
     const auto paths = rig_.MakeImages("one", {"a.jpg", "b.jpg", "c.jpg"});
     rig_.views.directories = {rig_.Folder("one")};

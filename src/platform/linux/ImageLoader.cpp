@@ -2,9 +2,9 @@
 
 #include "platform/linux/BmpDecoder.h"
 #include "platform/linux/JpegDecoder.h"
+#include "platform/linux/RegularFile.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,19 +17,12 @@ constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
 
 class OpenFile {
 public:
-    explicit OpenFile(const std::filesystem::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~OpenFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
+    explicit OpenFile(const std::filesystem::path& file) : file_(RegularFile::Open(file)), fd_(file_.fd()) {}
 
     // Zero unless a regular file of a size worth reading.
     std::uint64_t Size() const {
         struct stat info;
-        if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+        if (fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_size <= 0 ||
             static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
             return 0;
         }
@@ -53,6 +46,7 @@ public:
     }
 
 private:
+    RegularFile file_;
     int fd_;
 };
 

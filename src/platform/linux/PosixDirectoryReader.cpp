@@ -15,12 +15,14 @@ namespace zarvo {
 
 namespace {
 
+enum class Kind : std::uint8_t { File, Directory, Special };
+
 struct Item {
     std::uint32_t name;
     std::uint32_t key;
     std::uint16_t nameLength;
     std::uint16_t keyLength;
-    bool isDirectory;
+    Kind kind;
 };
 
 // Opened at once, read at the first Next: a caller that finds it has
@@ -48,7 +50,8 @@ public:
         }
         const Item& item = items_[next_++];
         entry.name = DirectoryReader::StringView(names_.data() + item.name, item.nameLength);
-        entry.isDirectory = item.isDirectory;
+        entry.isDirectory = item.kind == Kind::Directory;
+        entry.isSpecial = item.kind == Kind::Special;
         return true;
     }
 
@@ -104,19 +107,25 @@ int CompareBytes(const char* a, std::size_t aLength, const char* b, std::size_t 
     return aLength < bLength ? -1 : (aLength > bLength ? 1 : 0);
 }
 
-bool IsDirectoryEntry(int directoryFd, const dirent& entry) {
+Kind KindOfEntry(int directoryFd, const dirent& entry) {
     switch (entry.d_type) {
+    case DT_REG:
+        return Kind::File;
     case DT_DIR:
-        return true;
+        return Kind::Directory;
     case DT_LNK:
     case DT_UNKNOWN: {
         // Follows the link: a link to a directory is entered like one. A
         // dangling link is a file, as Windows lists it.
         struct stat info;
-        return ::fstatat(directoryFd, entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        if (::fstatat(directoryFd, entry.d_name, &info, 0) != 0 || S_ISREG(info.st_mode)) {
+            return Kind::File;
+        }
+        return S_ISDIR(info.st_mode) ? Kind::Directory : Kind::Special;
     }
     default:
-        return false;
+        // FIFOs, devices and sockets, told by the listing alone.
+        return Kind::Special;
     }
 }
 
@@ -140,7 +149,7 @@ void SortedListing::ReadAll() {
         const auto offset = static_cast<std::uint32_t>(names_.size());
         names_.insert(names_.end(), name, name + length);
         ascii = ascii && std::none_of(name, name + length, [](char c) { return (c & 0x80) != 0; });
-        items_.push_back(Item{offset, 0, static_cast<std::uint16_t>(length), 0, IsDirectoryEntry(fd, *entry)});
+        items_.push_back(Item{offset, 0, static_cast<std::uint16_t>(length), 0, KindOfEntry(fd, *entry)});
     }
     ::closedir(directory_);
     directory_ = nullptr;

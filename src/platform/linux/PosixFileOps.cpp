@@ -1,5 +1,7 @@
 #include "platform/linux/PosixFileOps.h"
 
+#include "platform/linux/RegularFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,26 +48,21 @@ bool CopyContents(int from, int to) {
 } // namespace
 
 bool PosixFileOps::CopyToNewFile(const std::filesystem::path& source, const std::filesystem::path& target) {
-    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0) {
-        return false;
-    }
+    const RegularFile opened = RegularFile::Open(source);
+    const int from = opened.fd();
     struct stat info {};
-    if (::fstat(from, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(from);
+    if (from < 0 || ::fstat(from, &info) != 0) {
         return false;
     }
     // O_EXCL refuses anything already at target, a dangling link included.
     const mode_t mode = info.st_mode & 0777;
     const int to = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (to < 0) {
-        ::close(from);
         return false;
     }
     bool ok = CopyContents(from, to);
     ok = ::fchmod(to, mode) == 0 && ok;
     ok = ::close(to) == 0 && ok;
-    ::close(from);
     if (!ok) {
         ::unlink(target.c_str());
     }

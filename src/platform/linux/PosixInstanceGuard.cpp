@@ -156,6 +156,10 @@ PosixInstanceGuard::PosixInstanceGuard() : PosixInstanceGuard(DefaultSocketPath(
 PosixInstanceGuard::PosixInstanceGuard(std::filesystem::path socketPath) : socketPath_(std::move(socketPath)) {}
 
 PosixInstanceGuard::~PosixInstanceGuard() {
+    Release();
+}
+
+void PosixInstanceGuard::Release() {
     if (listener_ < 0) {
         return;
     }
@@ -168,6 +172,7 @@ PosixInstanceGuard::~PosixInstanceGuard() {
     close(stopPipe_[0]);
     close(stopPipe_[1]);
     close(listener_);
+    listener_ = -1;
     std::error_code ignored;
     std::filesystem::remove(socketPath_, ignored);
 }

@@ -32,6 +32,8 @@ public:
     void OnActivationRequest(std::function<bool()> handler) override;
     std::optional<std::string> SendCommand(const std::string& request) override;
     void OnCommand(std::function<std::string(const std::string&)> handler) override;
+    // Stops serving, closes the socket and removes it.
+    void Release() override;
 
     // The socket in the first folder that is private to this user:
     // $XDG_RUNTIME_DIR, then a folder of ours in the temporary directory, then

@@ -3,6 +3,7 @@
 #include "common/PathText.h"
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/FieldList.h"
+#include "platform/linux/RegularFile.h"
 #include "platform/linux/StateFolder.h"
 
 #include <fcntl.h>
@@ -16,31 +17,19 @@ namespace {
 constexpr char kVersion[] = "zarvo-snapshot 1";
 constexpr char kCopyBaseName[] = "ZDesktopTempPic";
 
-// A file opened for reading without waiting on a FIFO or a device,
-// and only when it is a regular file; -1 otherwise.
-int OpenRegularFile(int folder, const char* name, int noFollow) {
-    const int fd = ::openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow);
-    struct stat status {};
-    if (fd >= 0 && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Our record, never read through a link.
 std::optional<std::string> ReadRecord(const std::filesystem::path& file) {
-    const int fd = OpenRegularFile(AT_FDCWD, file.c_str(), O_NOFOLLOW);
-    if (fd < 0) {
+    const RegularFile record = RegularFile::OpenAt(AT_FDCWD, file.c_str(), false);
+    if (!record.IsOpen()) {
         return std::nullopt;
     }
+    const int fd = record.fd();
     std::string text;
     char buffer[4096];
     ssize_t got = 0;
     while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
         text.append(buffer, static_cast<std::size_t>(got));
     }
-    ::close(fd);
     return got == 0 ? std::optional(text) : std::nullopt;
 }
 
@@ -64,8 +53,12 @@ bool SnapshotDesktop::SetWallpaper(const std::filesystem::path& image, int posit
 }
 
 SetOutcome SnapshotDesktop::Apply(const std::filesystem::path& image, int position) {
-    std::lock_guard lock(mutex_);
+    // The back end may read the picture, which a file system that never
+    // answers can make last for ever: the record is not held meanwhile, so
+    // the end of the program can still put the old wallpaper back. (The
+    // changes themselves come one after the other from WallpaperApplier.)
     const SetOutcome outcome = backEnd_->Apply(image, position);
+    std::lock_guard lock(mutex_);
     if (outcome == SetOutcome::Set && recorded_) {
         // What is on show now is ours: a later start must not record it as the user's.
         stored_.ours = backEnd_->Mark().value_or(std::string());
@@ -163,10 +156,11 @@ void SnapshotDesktop::KeepCopy() {
     }
     const std::filesystem::path original = TextToPath(picture);
     // The user's picture may well be a link of the user's; it is read, not written.
-    const int source = OpenRegularFile(AT_FDCWD, original.c_str(), 0);
-    if (source < 0) {
+    const RegularFile opened = RegularFile::Open(original);
+    if (!opened.IsOpen()) {
         return;
     }
+    const int source = opened.fd();
     const std::filesystem::path saved = folder_ / kSavedFolder;
     const std::string name = kCopyBaseName + original.extension().native();
     // Recorded only once the copy exists: a failed copy leaves no record
@@ -176,7 +170,6 @@ void SnapshotDesktop::KeepCopy() {
         stored_.copy = name;
         stored_.copyOf = original.native();
     }
-    ::close(source);
 }
 
 void SnapshotDesktop::PutCopyBack() {
@@ -186,11 +179,13 @@ void SnapshotDesktop::PutCopyBack() {
     if (saved < 0) {
         return;
     }
-    const int copy = IsPlainName(stored_.copy) ? OpenRegularFile(saved, stored_.copy.c_str(), O_NOFOLLOW) : -1;
+    const RegularFile opened =
+        IsPlainName(stored_.copy) ? RegularFile::OpenAt(saved, stored_.copy.c_str(), false) : RegularFile();
     ::close(saved);
-    if (copy < 0) {
+    if (!opened.IsOpen()) {
         return;
     }
+    const int copy = opened.fd();
     // It goes back only where the desktop, given its old state again, now
     // looks for its picture; the record's word alone puts no file anywhere.
     WString picture;
@@ -199,7 +194,6 @@ void SnapshotDesktop::PutCopyBack() {
         TextToPath(picture).native() == stored_.copyOf) {
         AtomicFile::ReplaceFrom(copy, TextToPath(picture), ModeOf(copy), FolderRule::UsersOwn);
     }
-    ::close(copy);
 }
 
 void SnapshotDesktop::ForgetSaved() {

@@ -5,6 +5,10 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace zarvo {
@@ -29,6 +33,7 @@ protected:
     struct Listed {
         std::vector<std::string> names;
         std::vector<bool> directories;
+        std::vector<bool> special;
     };
 
     Listed List(const fs::path& directory) {
@@ -38,6 +43,7 @@ protected:
         while (listing && listing->Next(entry)) {
             listed.names.emplace_back(entry.name);
             listed.directories.push_back(entry.isDirectory);
+            listed.special.push_back(entry.isSpecial);
         }
         return listed;
     }
@@ -83,6 +89,29 @@ TEST_F(PosixDirectoryReaderTest, TellsDirectoriesAndLinksToThemApart) {
     const auto listed = List(root_);
     EXPECT_EQ(listed.names, (std::vector<std::string>{"dir", "file", "link-dangling", "link-dir", "link-file"}));
     EXPECT_EQ(listed.directories, (std::vector<bool>{true, false, false, true, false}));
+}
+
+TEST_F(PosixDirectoryReaderTest, TellsFifosDevicesAndSocketsApartWithoutOpeningThem) {
+    // Opening the FIFO would wait for a writer; the listing and the links'
+    // look-ups never open anything.
+    Touch("file.jpg");
+    ASSERT_EQ(::mkfifo((root_ / "fifo.jpg").c_str(), 0600), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (root_ / "socket.jpg").native();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    fs::create_symlink("/dev/null", root_ / "device.jpg");
+    fs::create_symlink(root_ / "fifo.jpg", root_ / "link-fifo.jpg");
+    fs::create_symlink(root_ / "gone", root_ / "link-gone.jpg");
+    const auto listed = List(root_);
+    ::close(listener);
+    EXPECT_EQ(listed.names, (std::vector<std::string>{"device.jpg", "fifo.jpg", "file.jpg", "link-fifo.jpg",
+                                                      "link-gone.jpg", "socket.jpg"}));
+    EXPECT_EQ(listed.special, (std::vector<bool>{true, true, false, true, false, true}));
+    EXPECT_EQ(listed.directories, std::vector<bool>(6, false));
 }
 
 TEST_F(PosixDirectoryReaderTest, IdentityIsTheSameThroughALink) {
