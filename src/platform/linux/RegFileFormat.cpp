@@ -72,6 +72,9 @@ std::optional<std::vector<std::uint8_t>> ParseByteList(std::string_view list) {
             break;
         }
         list = TrimLeft(list.substr(comma + 1));
+        if (list.empty()) {
+            return std::nullopt; // a comma with no byte after it: the list went on somewhere
+        }
     }
     return bytes;
 }
@@ -168,17 +171,31 @@ void AppendKey(std::string& out, const std::string& path, const RegFileKey& key,
     }
 }
 
-} // namespace
-
-bool RegFileFormat::IsPlainString(const std::vector<std::uint8_t>& data) {
-    return RegQuotableString(data.data(), data.size(), kStyle.quoting).has_value();
+// regedit on Windows writes UTF-16LE with a byte-order mark. Nothing when the
+// units are not whole: an odd count, or a surrogate without its other half,
+// which has no UTF-8 form to parse and could not be written back the same.
+std::optional<std::string> Utf16ToUtf8(std::string_view bytes) {
+    if (bytes.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    WString units;
+    units.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                              (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    }
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF;
+        const bool low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
+        if (low || (high && (i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF))) {
+            return std::nullopt;
+        }
+        i += high ? 1 : 0;
+    }
+    return ToUtf8(units);
 }
 
-bool RegFileFormat::IsPlainText(WStringView text) {
-    return IsRegQuotable(text, kStyle.quoting);
-}
-
-std::optional<RegFileTree> RegFileFormat::Parse(std::string_view text) {
+std::optional<RegFileTree> ParseUtf8(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
     }
@@ -206,7 +223,7 @@ std::optional<RegFileTree> RegFileFormat::Parse(std::string_view text) {
     std::string_view line;
     while (nextLine(line)) {
         if (!sawHeader) {
-            if (line != kHeader) {
+            if (line != RegFileFormat::kHeader) {
                 return std::nullopt;
             }
             sawHeader = true;
@@ -270,6 +287,24 @@ std::optional<RegFileTree> RegFileFormat::Parse(std::string_view text) {
         return std::nullopt;
     }
     return tree;
+}
+
+} // namespace
+
+bool RegFileFormat::IsPlainString(const std::vector<std::uint8_t>& data) {
+    return RegQuotableString(data.data(), data.size(), kStyle.quoting).has_value();
+}
+
+bool RegFileFormat::IsPlainText(WStringView text) {
+    return IsRegQuotable(text, kStyle.quoting);
+}
+
+std::optional<RegFileTree> RegFileFormat::Parse(std::string_view text) {
+    if (text.substr(0, 2) == "\xFF\xFE") {
+        const auto utf8 = Utf16ToUtf8(text.substr(2));
+        return utf8 ? ParseUtf8(*utf8) : std::nullopt;
+    }
+    return ParseUtf8(text);
 }
 
 std::string RegFileFormat::Serialise(const RegFileTree& tree) {

@@ -2,26 +2,31 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace zarvo {
 
-// What the program wrote as the settings file: its length and a checksum of its bytes.
-struct RegFileFingerprint {
-    std::uint64_t size = 0;
-    std::uint64_t hash = 0;
-
-    static RegFileFingerprint Of(std::string_view content);
-    bool operator==(const RegFileFingerprint&) const = default;
+// What the lock file says the program left in the settings file: the bytes
+// of its writes, byte for byte, so that a file cut short afterwards is told
+// from a file that someone wrote shorter on purpose.
+struct RegFileWrites {
+    // The contents the settings file may hold as the program left it, the
+    // newest first: one, two while a replacement is under way, none when the
+    // program has recorded nothing (or left no file).
+    std::vector<std::string> contents;
+    // The record was caught half-written: only a reader without the lock
+    // sees that of a live writer; under the lock it is a writer that died.
+    bool torn = false;
 };
 
 // The exclusive lock that every change of a settings file runs under, taken on a
 // lock file beside the settings file. The lock file also carries a change counter:
 // a file replaced twice in one clock tick may come back with the same
 // inode, size and time, and the counter still tells the readers. After the
-// counter it records the fingerprint of the settings file the program wrote last, so
-// that a file cut short afterwards can be told from it.
+// counter it records the bytes of the settings file the program wrote last.
 class RegFileLock {
 public:
     RegFileLock() = default;
@@ -37,18 +42,18 @@ public:
     void BumpGeneration();
 
     // Only while the lock is held. Before a replacement: the settings file holds
-    // `from` or `to` until it is done; afterwards only `to`.
-    void RecordReplacing(const RegFileFingerprint& from, const RegFileFingerprint& to);
-    void RecordWritten(const RegFileFingerprint& written);
+    // `from` (nothing: no file) or `to` until it is done; afterwards only `to`.
+    void RecordReplacing(const std::optional<std::string>& from, std::string_view to);
+    void RecordWritten(const std::optional<std::string>& written);
 
     // Readable without the lock; 0 when there is no lock file yet.
     static std::uint64_t ReadGeneration(const std::filesystem::path& lockFile);
-    // The fingerprints that the settings file, as the program left it, has: the one
-    // last written first. Empty when the program has recorded none. Only
-    // certain under the lock: a writer may be between its steps.
-    static std::vector<RegFileFingerprint> ReadWritten(const std::filesystem::path& lockFile);
+    // Only certain under the lock: a writer may be between its steps.
+    static RegFileWrites ReadWritten(const std::filesystem::path& lockFile);
 
 private:
+    void Record(const std::vector<std::string_view>& contents);
+
     int fd_ = -1;
 };
 

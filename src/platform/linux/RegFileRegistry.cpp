@@ -5,6 +5,7 @@
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/RegFileFormat.h"
 #include "platform/linux/RegFileLock.h"
+#include "platform/linux/RegFileWhole.h"
 #include "platform/linux/XdgFolders.h"
 #include "settings/RegData.h"
 #include "settings/RegistryRoots.h"
@@ -77,6 +78,34 @@ bool SamePath(const std::vector<WString>& a, const std::vector<WString>& b) {
     return true;
 }
 
+// Writes `content` to the new file `name`, never over anything there.
+// Returns 0 or an errno value.
+int WriteNewFile(std::string_view content, const std::filesystem::path& name) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return errno;
+    }
+    int result = 0;
+    for (std::string_view rest = content; result == 0 && !rest.empty();) {
+        const ssize_t written = ::write(fd, rest.data(), rest.size());
+        if (written < 0 && errno != EINTR) {
+            result = errno;
+        } else if (written > 0) {
+            rest.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+    if (result == 0 && ::fsync(fd) != 0) {
+        result = errno;
+    }
+    if (::close(fd) != 0 && result == 0) {
+        result = errno;
+    }
+    if (result != 0) {
+        ::unlink(name.c_str()); // a copy that is not whole is no copy
+    }
+    return result;
+}
+
 } // namespace
 
 RegFileRegistry::RegFileRegistry(std::filesystem::path regFile, std::filesystem::path autostartDir)
@@ -110,7 +139,7 @@ std::unique_ptr<Registry> CreateUserRegistry() {
 std::optional<std::filesystem::path> RegFileRegistry::TakeKeptAsideFile() {
     std::lock_guard guard(mutex_);
     if (!loaded_) {
-        Refresh(false); // a corrupt settings file is found the first time anyone looks
+        Refresh(nullptr); // a corrupt settings file is found the first time anyone looks
     }
     return std::exchange(keptAside_, std::nullopt);
 }
@@ -137,30 +166,55 @@ RegFileRegistry::FileStamp RegFileRegistry::CurrentStamp() const {
     return stamp;
 }
 
-long RegFileRegistry::Refresh(bool lockHeld) {
+long RegFileRegistry::Refresh(RegFileLock* heldLock) {
     // A transaction holds the lock: no one else changes the file meanwhile,
     // and its own changes are not on disk yet.
     if (inTransaction_ || (loaded_ && CurrentStamp() == stamp_)) {
         return regerr::Success;
     }
-    return Load(lockHeld);
+    return Load(heldLock);
 }
 
-long RegFileRegistry::Load(bool lockHeld) {
+std::filesystem::path RegFileRegistry::WrittenFile() const {
+    std::filesystem::path file = regFile_;
+    // As the kernel follows them: a bounded chain, each link relative to its own folder.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) {
+            return file;
+        }
+        const std::filesystem::path next = std::filesystem::read_symlink(file, error);
+        if (error) {
+            return file;
+        }
+        file = next.is_absolute() ? next : file.parent_path() / next;
+    }
+    return file;
+}
+
+long RegFileRegistry::Load(RegFileLock* heldLock) {
     loaded_ = false;
     const std::uint64_t generation = RegFileLock::ReadGeneration(lockFile_);
-    const int fd = ::open(regFile_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO where the settings file should be is never waited on.
+    const int fd = ::open(regFile_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno != ENOENT && errno != ENOTDIR) {
             return regerr::AccessDenied;
         }
         tree_ = RegFileTree::Fresh();
-        onDisk_ = RegFileFingerprint{};
+        onDisk_ = std::nullopt;
         stamp_ = FileStamp{};
         stamp_.generation = generation;
         loaded_ = true;
         ++loadCount_;
         return regerr::Success;
+    }
+    // The stamp of the file before its bytes: a change made while they are
+    // read makes the next look read it again.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return regerr::AccessDenied;
     }
     std::string content;
     char buffer[16384];
@@ -175,37 +229,30 @@ long RegFileRegistry::Load(bool lockHeld) {
         }
         content.append(buffer, static_cast<std::size_t>(got));
     }
-    struct stat info {};
-    const bool statted = ::fstat(fd, &info) == 0;
     ::close(fd);
-    if (!statted) {
-        return regerr::AccessDenied;
-    }
-    const RegFileFingerprint print = RegFileFingerprint::Of(content);
-    const std::vector<RegFileFingerprint> written = RegFileLock::ReadWritten(lockFile_);
-    // Shorter than the program left it and not a file it wrote: what is
-    // missing may be any line, or every line after a whole one.
-    const bool cutShort = !written.empty() && std::find(written.begin(), written.end(), print) == written.end() &&
-                          content.size() < written.front().size;
-    // An empty file that the program did not leave longer holds nothing to
-    // lose: it counts as a new settings file.
-    std::optional<RegFileTree> parsed = cutShort          ? std::nullopt
-                                        : content.empty() ? std::optional<RegFileTree>(RegFileTree::Fresh())
-                                                          : RegFileFormat::Parse(content);
+    const RegFileWrites written = RegFileLock::ReadWritten(lockFile_);
+    std::optional<RegFileTree> parsed = written.torn ? std::nullopt : ReadWholeSettings(content, written.contents);
     if (!parsed) {
-        if (!lockHeld) {
-            // Putting the file aside is a change: it runs under the lock, on
-            // the file as it is then.
+        if (heldLock == nullptr) {
+            // The record is only certain under the lock, and putting the file
+            // aside is a change: both run under it, on the file as it is then.
             RegFileLock lock;
             if (!lock.Acquire(lockFile_)) {
                 return regerr::AccessDenied;
             }
-            return Load(true);
+            return Load(&lock);
         }
-        return KeepAside();
+        if (written.torn) {
+            // Under the lock: a writer died writing the record, while the
+            // file still held whole content either before or after it.
+            parsed = ReadWholeSettings(content, {});
+        }
+        if (!parsed) {
+            return KeepAside(content, *heldLock);
+        }
     }
     tree_ = std::move(*parsed);
-    onDisk_ = print;
+    onDisk_ = std::move(content);
     stamp_.exists = true;
     stamp_.device = info.st_dev;
     stamp_.inode = info.st_ino;
@@ -218,17 +265,35 @@ long RegFileRegistry::Load(bool lockHeld) {
     return regerr::Success;
 }
 
-long RegFileRegistry::KeepAside() {
+long RegFileRegistry::KeepAside(const std::string& content, RegFileLock& lock) {
     // Never overwritten, never deleted: the user may want what was in it.
-    const std::filesystem::path aside =
-        UnusedKeptFileName(regFile_.parent_path(), regFile_.filename().string() + ".unreadable", "");
-    if (::rename(regFile_.c_str(), aside.c_str()) != 0) {
-        return regerr::AccessDenied;
+    const std::filesystem::path folder = regFile_.parent_path();
+    const std::filesystem::path aside = UnusedKeptFileName(folder, regFile_.filename().string() + ".unreadable", "");
+    const std::filesystem::path target = WrittenFile();
+    if (target == regFile_) {
+        if (::rename(regFile_.c_str(), aside.c_str()) != 0) {
+            return regerr::AccessDenied;
+        }
+        onDisk_ = std::nullopt;
+    } else {
+        // A link stays a link: the bytes it leads to are copied beside it,
+        // and the file it leads to is emptied, which reads as new settings.
+        if (WriteNewFile(content, aside) != 0) {
+            return regerr::AccessDenied;
+        }
+        if (AtomicFile::Replace(target, "", 0600, FolderRule::UsersOwn) == 0) {
+            lock.RecordWritten(std::string());
+            lock.BumpGeneration();
+            onDisk_ = std::string();
+        } else {
+            // The file still holds what was copied; nothing of the program's
+            // is in it, so a write cut short later is not taken for one.
+            onDisk_ = std::nullopt;
+        }
     }
-    AtomicFile::SyncFolder(aside.parent_path());
+    AtomicFile::SyncFolder(folder);
     keptAside_ = aside;
     tree_ = RegFileTree::Fresh();
-    onDisk_ = RegFileFingerprint{};
     stamp_ = CurrentStamp();
     loaded_ = true;
     ++loadCount_;
@@ -252,7 +317,7 @@ long RegFileRegistry::Mutate(const std::function<long(RegFileTree&)>& change) {
     if (!lock.Acquire(lockFile_)) {
         return regerr::AccessDenied;
     }
-    if (const long result = Refresh(true); result != regerr::Success) {
+    if (const long result = Refresh(&lock); result != regerr::Success) {
         return result;
     }
     RegFileTree next = tree_;
@@ -269,18 +334,18 @@ long RegFileRegistry::Store(const RegFileTree& before, RegFileTree next, RegFile
     if (mirrorChanges && mirror_->Apply(runAfter) != 0) {
         return regerr::AccessDenied;
     }
-    const std::string content = RegFileFormat::Serialise(next);
-    const RegFileFingerprint print = RegFileFingerprint::Of(content);
-    lock.RecordReplacing(onDisk_, print);
-    if (AtomicFile::Replace(regFile_, content, 0600, FolderRule::UsersOwn) != 0) {
+    std::string content = RegFileFormat::Serialise(next);
+    const std::filesystem::path target = WrittenFile();
+    lock.RecordReplacing(onDisk_, content);
+    if (AtomicFile::Replace(target, content, 0600, FolderRule::UsersOwn) != 0) {
         lock.RecordWritten(onDisk_);
         if (mirrorChanges) {
             mirror_->Apply(runBefore); // keep the login start as the settings file still says
         }
         return regerr::AccessDenied;
     }
-    lock.RecordWritten(print);
-    onDisk_ = print;
+    lock.RecordWritten(content);
+    onDisk_ = std::move(content);
     lock.BumpGeneration();
     tree_ = std::move(next);
     stamp_ = CurrentStamp();
@@ -293,7 +358,7 @@ long RegFileRegistry::Transact(const std::function<long()>& steps) {
     // by one, and each of their writes fails or succeeds on its own.
     RegFileLock lock;
     if (inTransaction_ || AtomicFile::MakeFolders(regFile_.parent_path()) != 0 || !lock.Acquire(lockFile_) ||
-        Refresh(true) != regerr::Success) {
+        Refresh(&lock) != regerr::Success) {
         return steps();
     }
     RegFileTree before = tree_;
@@ -363,7 +428,7 @@ long RegFileRegistry::OpenOrCreate(RegKey parent, WStringView path, std::uint32_
     if (!parts) {
         return regerr::InvalidParameter;
     }
-    if (const long result = Refresh(false); result != regerr::Success) {
+    if (const long result = Refresh(nullptr); result != regerr::Success) {
         return result;
     }
     if (Lookup(base) == nullptr) {
@@ -521,7 +586,7 @@ long RegFileRegistry::ReadableKey(RegKey key, std::uint32_t right, const RegFile
     if ((handle.access & right) == 0) {
         return regerr::AccessDenied;
     }
-    if (const long result = Refresh(false); result != regerr::Success) {
+    if (const long result = Refresh(nullptr); result != regerr::Success) {
         return result;
     }
     *found = Lookup(handle);

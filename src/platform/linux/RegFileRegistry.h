@@ -10,13 +10,16 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace zarvo {
 
 // The current user's registry on Linux: one settings file in the regedit text
 // form. Every change is on disk when the call returns, and two processes of
 // one user can share the settings file: each change runs under a file lock on a settings file
-// read afresh when another process has replaced it.
+// read afresh when another process has replaced it. A settings file that is a
+// symbolic link (a dotfile kept in a repository) stays one: the file it leads
+// to is replaced, in its own folder; the lock file stays beside the link.
 class RegFileRegistry : public Registry {
 public:
     // With an autostart folder, the program's Run value is mirrored there as
@@ -28,9 +31,9 @@ public:
     static std::filesystem::path DefaultAutostartDir();
 
     // Where a settings file that could not be read was put aside, once, so that the
-    // program can tell the user. A settings file is not read when it is not whole: a
-    // garbled line, a last line without its end, or a file shorter than the
-    // program left it that is not what it wrote.
+    // program can tell the user. A settings file is not read when it is not whole
+    // (see ReadWholeSettings): it is kept under a name of its own beside the
+    // settings file, and the program starts on new settings.
     std::optional<std::filesystem::path> TakeKeptAsideFile() override;
     bool KeepsOwnFile() const override { return !regFile_.empty(); }
     std::optional<std::filesystem::path> CopyFileAside(const std::string& tag) override; // RegFileCopy.cpp
@@ -75,9 +78,13 @@ private:
     };
 
     FileStamp CurrentStamp() const;
-    long Refresh(bool lockHeld);
-    long Load(bool lockHeld);
-    long KeepAside();
+    // `heldLock`: the settings file's lock when the caller holds it.
+    long Refresh(RegFileLock* heldLock);
+    long Load(RegFileLock* heldLock);
+    long KeepAside(const std::string& content, RegFileLock& lock);
+    // Where new content goes: the file at the end of the settings file's
+    // chain of links, or the settings file itself when it is no link.
+    std::filesystem::path WrittenFile() const;
     long Mutate(const std::function<long(RegFileTree&)>& change);
     // Writes `next` over the settings file (the lock is held) and makes it the tree;
     // `before` is what the file held, for the autostart mirror.
@@ -104,8 +111,8 @@ private:
     bool inTransaction_ = false;
     bool changedInTransaction_ = false;
     FileStamp stamp_;
-    // The bytes of the settings file as last read or written here.
-    RegFileFingerprint onDisk_;
+    // The bytes of the settings file as last read or written here; nothing: no file.
+    std::optional<std::string> onDisk_;
     std::uint64_t loadCount_ = 0;
     std::optional<std::filesystem::path> keptAside_;
     std::map<RegKey, Handle> handles_;

@@ -1,4 +1,5 @@
 #include "platform/linux/RegFileFormat.h"
+#include "host/FileBytes.h"
 #include "settings/RegData.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,22 @@ TEST(RegFileFormat, ReadsWhatRegeditAndEditorsLeave) {
     EXPECT_EQ(key->values[2].data, EncodeString(u"y"));
 }
 
+// regedit on Windows writes UTF-16LE with a byte-order mark and CR LF.
+TEST(RegFileFormat, ReadsUtf16LeWithItsByteOrderMark) {
+    RegFileTree tree;
+    RegFileKey& settings = tree.FindOrCreate(u"HKEY_CURRENT_USER", {u"Software", u"Zarvo Desktop"});
+    for (const RegValue& value : OddValues()) {
+        settings.SetValue(value.name, value.type, value.data);
+    }
+    std::string text;
+    for (const char c : RegFileFormat::Serialise(tree)) {
+        text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    const auto parsed = RegFileFormat::Parse(test::Utf16LeFile(FromUtf8(text)));
+    ASSERT_TRUE(parsed);
+    EXPECT_TRUE(*parsed == tree);
+}
+
 TEST(RegFileFormat, RefusesWhatItCannotReadWhole) {
     const std::string header = "Windows Registry Editor Version 5.00\n";
     const std::string section = "[HKEY_CURRENT_USER\\K]\n";
@@ -192,6 +209,13 @@ TEST(RegFileFormat, RefusesWhatItCannotReadWhole) {
         {"bad type", header + section + "\"v\"=hex(zz):00\n"},
         {"unknown data form", header + section + "\"v\"=qword:00\n"},
         {"continuation at the end", header + section + "\"v\"=hex:00,\\\n"},
+        {"continuation onto a blank line", header + section + "\"v\"=hex:00,\\\n\n"},
+        {"continuation onto a section", header + section + "\"v\"=hex:00,\\\n" + section},
+        {"byte list ending in a comma", header + section + "\"v\"=hex:00,01,\n"},
+        {"UTF-16LE with an odd byte", test::Utf16LeFile(FromUtf8(header + section)) + "x"},
+        {"UTF-16LE with a lone surrogate",
+         test::Utf16LeFile(FromUtf8(header + section + "\"v\"=\"") + u"\xD800" + FromUtf8("\"\n"))},
+        {"UTF-16LE without its byte-order mark", test::Utf16LeFile(FromUtf8(header + section)).substr(2)},
         {"last line without its line break", header + section + "\"v\"=dword:00"},
         {"header alone without its line break", std::string(RegFileFormat::kHeader)},
     };

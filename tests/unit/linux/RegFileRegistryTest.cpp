@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -327,6 +328,85 @@ TEST_F(RegFileRegistryTest, UnreadableSettingsFileIsKeptAsideAndReported) {
     EXPECT_NE(*second, *aside);
     EXPECT_EQ(ReadWholeFile(*second), "not a settings file");
     EXPECT_EQ(ReadWholeFile(*aside), garbage);
+}
+
+// Dotfile managers keep the settings file as a link into a repository: the
+// link stays, the file at the end of its chain takes each change by the
+// same atomic replacement in its own folder, and the lock stays beside the link.
+class RegFileLinkTest : public RegFileRegistryTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(settingsFile.parent_path());
+        std::filesystem::create_directories(repo / "zarvo");
+        // Two links, both relative: the settings file into the repository,
+        // and there a name that leads on to the real file.
+        std::filesystem::create_symlink("../../repo/registry.reg", settingsFile);
+        std::filesystem::create_symlink("zarvo/registry.reg", repo / "registry.reg");
+    }
+
+    std::filesystem::path repo = temp.path() / "repo";
+    std::filesystem::path real = repo / "zarvo" / "registry.reg";
+};
+
+TEST_F(RegFileLinkTest, ALinkedSettingsFileStaysALinkAndItsFileHoldsTheChange) {
+    WriteWholeFile(real, "Windows Registry Editor Version 5.00\n\n"
+                         "[HKEY_CURRENT_USER\\Software\\Zarvo Desktop]\n\"Minutes\"=dword:00000007\n");
+    RegFileRegistry linked(settingsFile);
+    const RegKey key = OpenKey(linked, u"Software\\Zarvo Desktop");
+    ASSERT_EQ(Query(linked, key, u"Minutes").value_or(RegValue{}).data, EncodeDword(7));
+    ASSERT_EQ(linked.SetValue(key, u"Hours", regtype::Dword, EncodeDword(2)), regerr::Success);
+    ASSERT_EQ(linked.SetValue(key, u"Minutes", regtype::Dword, EncodeDword(8)), regerr::Success);
+
+    EXPECT_TRUE(std::filesystem::is_symlink(settingsFile));
+    EXPECT_EQ(std::filesystem::read_symlink(settingsFile), "../../repo/registry.reg");
+    EXPECT_TRUE(std::filesystem::is_symlink(repo / "registry.reg"));
+    EXPECT_FALSE(std::filesystem::is_symlink(real));
+    RegFileRegistry direct(real);
+    const RegKey directKey = OpenKey(direct, u"Software\\Zarvo Desktop", access::Read);
+    EXPECT_EQ(Query(direct, directKey, u"Minutes").value_or(RegValue{}).data, EncodeDword(8));
+    EXPECT_EQ(Query(direct, directKey, u"Hours").value_or(RegValue{}).data, EncodeDword(2));
+    // The lock where it always was; nothing else left in either folder.
+    const auto names = [](const std::filesystem::path& folder) {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            found.insert(entry.path().filename().string());
+        }
+        return found;
+    };
+    EXPECT_EQ(names(settingsFile.parent_path()), (std::set<std::string>{"registry.reg", "registry.reg.lock"}));
+    EXPECT_EQ(names(real.parent_path()), (std::set<std::string>{"registry.reg"}));
+
+    // A change made by hand in the repository is seen as the settings file's.
+    WriteWholeFile(real, ReadWholeFile(real) + "\"Sort\"=dword:00000001\n");
+    EXPECT_EQ(Query(linked, key, u"Sort").value_or(RegValue{}).data, EncodeDword(1));
+}
+
+// A linked file that is not whole: its bytes are copied aside beside the
+// link, the link stays and leads to a file that now reads as new settings.
+TEST_F(RegFileLinkTest, ALinkedFileThatIsNotWholeIsCopiedAsideAndTheLinkStays) {
+    const std::string damaged = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n\"v\"=broken\n";
+    WriteWholeFile(real, damaged);
+    RegFileRegistry linked(settingsFile);
+    const auto aside = linked.TakeKeptAsideFile();
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(aside->parent_path(), settingsFile.parent_path());
+    EXPECT_NE(aside->filename().string().find("registry.reg.unreadable-"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::is_symlink(*aside));
+    EXPECT_EQ(ReadWholeFile(*aside), damaged);
+    EXPECT_TRUE(std::filesystem::is_symlink(settingsFile));
+
+    // Another process sees new settings too, and keeps nothing more aside.
+    RegFileRegistry other(settingsFile);
+    RegKey software = 0;
+    ASSERT_EQ(other.Open(hkey::CurrentUser, u"Software", kReadWrite, &software), regerr::Success);
+    EXPECT_EQ(other.Open(hkey::CurrentUser, u"K", access::Read, &software), regerr::FileNotFound);
+    EXPECT_FALSE(other.TakeKeptAsideFile());
+
+    const RegKey key = CreateKey(linked, u"Software\\Zarvo Desktop");
+    ASSERT_EQ(linked.SetValue(key, u"Sort", regtype::Dword, EncodeDword(1)), regerr::Success);
+    EXPECT_TRUE(std::filesystem::is_symlink(settingsFile));
+    EXPECT_NE(ReadWholeFile(real).find("\"Sort\"=dword:00000001"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(*aside), damaged);
 }
 
 TEST_F(RegFileRegistryTest, ConfigFolderThatCannotBeMadeRefusesWritesWithAccessDenied) {
