@@ -20,10 +20,11 @@ fail() {
     exit 1
 }
 # run EXPECTED_CODE ARGUMENTS...: the command's output is left in $work/out and $work/err.
+# A command that takes longer than $limit seconds (30 unless set) counts as hung.
 run() {
     local expected=$1 code=0
     shift
-    timeout 30 "$program" "$@" >"$work/out" 2>"$work/err" || code=$?
+    timeout "${limit:-30}" "$program" "$@" >"$work/out" 2>"$work/err" || code=$?
     [ "$code" -eq "$expected" ] || fail "$* exited $code, not $expected: $(cat "$work/err")"
 }
 field() { grep "^$1: " "$work/out" | cut -d' ' -f2-; }
@@ -153,7 +154,7 @@ ask_stop() {
 }
 
 ask_stop || fail "Stop did not ask whether to restore the wallpaper"
-run 0 --status
+limit=10 run 0 --status
 [ "$(field state)" = stopped ] || fail "--status during the Stop question: $(cat "$work/out")"
 box_window >/dev/null || fail "the Stop question closed before --status was answered"
 close_box
@@ -173,12 +174,13 @@ shows b-blue.bmp || fail "--next did not go to the next picture: $(cat "$work/ou
 timeout 60 "$program" --next >"$work/next.out" 2>"$work/next.err" &
 next=$!
 wait_for 20 box_window >/dev/null || fail "no message box for the broken picture"
+# Answered at once, not once the waiting --next gives up (after 15 s).
 for _ in 1 2 3; do
-    run 0 --status
+    limit=10 run 0 --status
     [ "$(field state)" = running ] && [ "$(field count)" = 3 ] ||
         fail "--status during the error box: $(cat "$work/out")"
 done
-run 0 --status --json
+limit=10 run 0 --status --json
 box_window >/dev/null || fail "the error box closed before --status was answered"
 close_box
 code=0
