@@ -299,6 +299,10 @@ bool PosixInstanceGuard::Acquire() {
             return false;
         }
         // Another user's listener in our place: never trusted, replaced.
+    } else if (errno == EAGAIN) {
+        // A listener whose queue stayed full: one is running, too busy to
+        // let this start in. In a folder only this user can enter, it is ours.
+        return false;
     } else if (errno != ECONNREFUSED && errno != ENOENT) {
         // A guard that cannot be made counts as a first instance.
         return true;
