@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The command line against the running Linux program on a private X display:
 # each command's effect on the root window and on --status, the exit codes
-# (0 done, 3 none running, 4 refused, 64 unknown option), and that no command
-# ever opens a window of its own.
+# (0 done, 3 none running, 4 refused, 64 unknown option), that no command
+# ever opens a window of its own, and that --status is answered while a
+# message box of the program is open.
 #   tests/e2e/xvfb-commands.sh LINUX_BUILD_DIR
 # Skips (exit 0) while the program is not the Qt desktop program.
 set -euo pipefail
@@ -177,14 +178,16 @@ wait_for 20 box_window >/dev/null || fail "no message box for the broken picture
 # Answered at once, not once the waiting --next gives up (after 15 s).
 for _ in 1 2 3; do
     limit=10 run 0 --status
-    [ "$(field state)" = running ] && [ "$(field count)" = 3 ] ||
+    if [ "$(field state)" != running ] || [ "$(field count)" != 3 ]; then
         fail "--status during the error box: $(cat "$work/out")"
+    fi
 done
 limit=10 run 0 --status --json
 box_window >/dev/null || fail "the error box closed before --status was answered"
 close_box
 code=0
 wait "$next" || code=$?
-[ "$code" -eq 4 ] && grep -q "no picture could be shown" "$work/next.err" ||
+if [ "$code" -ne 4 ] || ! grep -q "no picture could be shown" "$work/next.err"; then
     fail "--next onto the broken picture exited $code: $(cat "$work/next.err")"
+fi
 echo "xvfb-commands: passed"
