@@ -6,7 +6,10 @@
 #include "common/Hex.h"
 #include "common/Text.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace zarvo {
@@ -108,6 +111,22 @@ std::optional<long long> Number(const std::string& text) {
     return value;
 }
 
+// A running instance that is busy is asked again, a little later each time,
+// for about two seconds in all.
+std::optional<std::string> SendWhileBusy(InstanceGuard& guard, const std::string& request) {
+    using namespace std::chrono_literals;
+    const auto giveUp = std::chrono::steady_clock::now() + 2s;
+    auto pause = 25ms;
+    for (;;) {
+        std::optional<std::string> answer = guard.SendCommand(request);
+        if (!answer || *answer != InstanceBusyAnswer || std::chrono::steady_clock::now() + pause > giveUp) {
+            return answer;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min<std::chrono::milliseconds>(pause * 2, 400ms);
+    }
+}
+
 bool IsOptionWord(const std::string& word) {
     return word == "help" || word == "version" || word == "restore" || word == "json" ||
            (word != "stop-restore" && CommandFromWord(word));
@@ -154,7 +173,7 @@ std::string UsageText() {
            "                     --show | --status [--json] | --help | --version]\n"
            "Without an option the program starts (\"-S\": and starts changing the wallpaper).\n"
            "An option controls the program that is running: exit 0 done, 3 none running,\n"
-           "4 refused in its present state, 64 unknown option.\n";
+           "4 refused in its present state or busy, 64 unknown option.\n";
 }
 
 std::string VersionText() {
@@ -229,10 +248,12 @@ std::optional<StatusReport> DecodeStatus(const std::string& fields) {
 }
 
 std::string StatusLines(const StatusReport& status) {
-    return "state: " + status.state + "\nimage: " + status.image +
+    // A file name may hold anything but a slash and a null: escaped, it can
+    // neither end its line early nor talk to the terminal.
+    return "state: " + EscapeControls(status.state) + "\nimage: " + EscapeControls(status.image) +
            "\nremaining: " + (status.remaining ? std::to_string(*status.remaining) : "") +
            "\ninterval: " + std::to_string(status.interval) + "\ncount: " + std::to_string(status.count) +
-           "\nposition: " + status.position + "\norder: " + status.order + "\n";
+           "\nposition: " + EscapeControls(status.position) + "\norder: " + EscapeControls(status.order) + "\n";
 }
 
 std::string StatusJson(const StatusReport& status) {
@@ -290,10 +311,15 @@ int RunCommandLine(const ParsedCommandLine& parsed, InstanceGuard& guard, std::s
     case Action::Command:
         break;
     }
-    const std::optional<std::string> answer = guard.SendCommand(CommandWord(parsed.command));
+    const std::optional<std::string> answer = SendWhileBusy(guard, CommandWord(parsed.command));
     if (!answer) {
         err = "zarvo-desktop: no instance is running\n";
         return remote::NoInstance;
+    }
+    if (*answer == InstanceBusyAnswer) {
+        // The instance runs, and refuses for now: the code of a refusal.
+        err = "zarvo-desktop: the running instance is busy; try again\n";
+        return remote::Refused;
     }
     const std::string refused = remote::RefusedPrefix;
     const std::string statusPrefix = remote::StatusPrefix;

@@ -17,6 +17,7 @@ namespace remote {
 // Exit codes of a command line that controls the running instance.
 constexpr int Done = 0;
 constexpr int NoInstance = 3;
+// Refused in its present state, or too busy to take the request.
 constexpr int Refused = 4;
 constexpr int Usage = 64;
 
@@ -62,7 +63,8 @@ struct StatusReport {
 // tab or line break of a file name can end it early.
 std::string EncodeStatus(const StatusReport& status);
 std::optional<StatusReport> DecodeStatus(const std::string& fields);
-// "key: value" lines, one per fact.
+// "key: value" lines, one per fact, whatever a value holds: its control
+// characters are escaped (EscapeControls).
 std::string StatusLines(const StatusReport& status);
 // One JSON object on one line.
 std::string StatusJson(const StatusReport& status);

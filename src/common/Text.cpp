@@ -1,5 +1,7 @@
 #include "common/Text.h"
 
+#include "common/Hex.h"
+
 #include <algorithm>
 
 namespace zarvo {
@@ -96,6 +98,40 @@ std::string ToUtf8(WStringView text) {
             code = 0xFFFD; // other lone surrogates have no UTF-8 form
         }
         AppendUtf8(out, code);
+    }
+    return out;
+}
+
+std::string EscapeControls(std::string_view utf8) {
+    const WString wide = FromUtf8(utf8);
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const char16_t unit = wide[i];
+        const bool paired = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < wide.size();
+        if (paired) {
+            // Outside the Basic Multilingual Plane nothing is a control.
+            out += ToUtf8(wide.substr(i, 2));
+            ++i;
+        } else if (unit == u'\\') {
+            out += "\\\\";
+        } else if (unit == u'\t') {
+            out += "\\t";
+        } else if (unit == u'\n') {
+            out += "\\n";
+        } else if (unit == u'\r') {
+            out += "\\r";
+        } else if (unit < 0x20 || unit == 0x7F || (unit >= 0xDC80 && unit <= 0xDCFF)) {
+            // A control of ASCII, or a byte that FromUtf8 kept as a lone surrogate.
+            out += "\\x";
+            AppendHex(out, unit & 0xFFu, 2);
+        } else if ((unit >= 0x80 && unit <= 0x9F) || unit == 0x2028 || unit == 0x2029) {
+            out += "\\u{";
+            AppendHex(out, unit);
+            out += '}';
+        } else {
+            AppendUtf8(out, unit);
+        }
     }
     return out;
 }

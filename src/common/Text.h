@@ -18,6 +18,14 @@ std::string ToUtf8(WStringView text);
 // Appends one code point's UTF-8 bytes.
 void AppendUtf8(std::string& out, char32_t code);
 
+// UTF-8 text made safe to print as part of one line: a backslash doubled,
+// tab, line feed and carriage return as \t, \n and \r, any other control
+// character (C0 and DEL) and any byte that is not UTF-8 as \xHH, the C1
+// controls and the Unicode line and paragraph separators as \u{HH}.
+// Printable text, non-ASCII included, stays as it is; the escapes are
+// unambiguous, so the original bytes can always be told.
+std::string EscapeControls(std::string_view utf8);
+
 // ASCII convenience for literals and numbers.
 WString FromAscii(std::string_view ascii);
 

@@ -6,6 +6,10 @@
 
 namespace zarvo {
 
+// The answer of a running instance that cannot take a request now (too many
+// at once); the asking side may try again shortly.
+constexpr char InstanceBusyAnswer[] = "busy";
+
 // One instance per login session: a named mutex on Windows, a local socket in
 // a folder that only the user can enter on Linux.
 class InstanceGuard {
@@ -26,8 +30,9 @@ public:
     virtual void OnActivationRequest(std::function<bool()> handler) = 0;
 
     // A command from another process of this user to the running instance:
-    // one request word, one answer line. nullopt when no running instance
-    // could be reached. Needs no Acquire.
+    // one request word, one answer line (InstanceBusyAnswer when the running
+    // instance could not take it now). nullopt when no running instance could
+    // be reached. Needs no Acquire.
     virtual std::optional<std::string> SendCommand(const std::string& /*request*/) { return std::nullopt; }
     // Called in the first instance, on a thread of the guard's, with each
     // command; returns the answer line. Until a handler is set, commands are

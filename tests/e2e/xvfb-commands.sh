@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The command line against the running Linux program on a private X display:
 # each command's effect on the root window and on --status, the exit codes
-# (0 done, 3 none running, 4 refused, 64 unknown option), and that no command
-# ever opens a window of its own.
+# (0 done, 3 none running, 4 refused, 64 unknown option), that no command
+# ever opens a window of its own, and that --status is answered while a
+# message box of the program is open.
 #   tests/e2e/xvfb-commands.sh LINUX_BUILD_DIR
 # Skips (exit 0) while the program is not the Qt desktop program.
 set -euo pipefail
@@ -20,10 +21,11 @@ fail() {
     exit 1
 }
 # run EXPECTED_CODE ARGUMENTS...: the command's output is left in $work/out and $work/err.
+# A command that takes longer than $limit seconds (30 unless set) counts as hung.
 run() {
     local expected=$1 code=0
     shift
-    timeout 30 "$program" "$@" >"$work/out" 2>"$work/err" || code=$?
+    timeout "${limit:-30}" "$program" "$@" >"$work/out" 2>"$work/err" || code=$?
     [ "$code" -eq "$expected" ] || fail "$* exited $code, not $expected: $(cat "$work/err")"
 }
 field() { grep "^$1: " "$work/out" | cut -d' ' -f2-; }
@@ -115,4 +117,77 @@ run 4 --start
 
 run 0 --show
 wait_for 20 window_shown || fail "--show did not bring the window forward"
+
+# --status is answered while a message box of the program is open: the Stop
+# question asked from the window, and a picture's error that a --next waits
+# for. The box has the main window's title; it is the other managed window.
+# shellcheck source=tests/e2e/xvfb-window.sh
+source "$(dirname "$0")/xvfb-window.sh"
+main=$(main_window) || fail "no main window after --show"
+box_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '^Zarvo Desktop$' 2>/dev/null); do
+        if [ "$id" != "$main" ] && xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+no_box() { ! box_window >/dev/null; }
+# Escape answers the box: No to a question, OK to an error.
+close_box() {
+    local box
+    box=$(box_window) || fail "the message box closed before it was answered"
+    xdotool windowactivate --sync "$box" key Escape
+    wait_for 10 no_box || fail "the message box did not close"
+}
+# Presses Start/Stop (63, 216 and 43 by 14 of the dialog's 311 by 274 units)
+# until the question comes: a press can come before the window takes clicks.
+ask_stop() {
+    local w h
+    read -r w h < <(xwininfo -id "$main" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+    for _ in 1 2 3 4 5; do
+        xdotool mousemove --window "$main" $((169 * w / 622)) $((223 * h / 274)) click 1
+        wait_for 3 box_window >/dev/null && return 0
+    done
+    return 1
+}
+
+ask_stop || fail "Stop did not ask whether to restore the wallpaper"
+limit=10 run 0 --status
+[ "$(field state)" = stopped ] || fail "--status during the Stop question: $(cat "$work/out")"
+box_window >/dev/null || fail "the Stop question closed before --status was answered"
+close_box
+
+# A picture that cannot be read: its error box holds the --next that reached
+# it, and every other request is still answered meanwhile.
+# The window covers the root's middle now: the picture is read from --status.
+printf 'BM but not a picture' >"$work/pictures/c-broken.bmp"
+shows() {
+    run 0 --status
+    [ "$(field image)" = "$work/pictures/$1" ]
+}
+run 0 --start
+wait_for 20 shows a-red.bmp || fail "--start did not put up the first picture: $(cat "$work/out")"
+run 0 --next
+shows b-blue.bmp || fail "--next did not go to the next picture: $(cat "$work/out")"
+timeout 60 "$program" --next >"$work/next.out" 2>"$work/next.err" &
+next=$!
+wait_for 20 box_window >/dev/null || fail "no message box for the broken picture"
+# Answered at once, not once the waiting --next gives up (after 15 s).
+for _ in 1 2 3; do
+    limit=10 run 0 --status
+    if [ "$(field state)" != running ] || [ "$(field count)" != 3 ]; then
+        fail "--status during the error box: $(cat "$work/out")"
+    fi
+done
+limit=10 run 0 --status --json
+box_window >/dev/null || fail "the error box closed before --status was answered"
+close_box
+code=0
+wait "$next" || code=$?
+if [ "$code" -ne 4 ] || ! grep -q "no picture could be shown" "$work/next.err"; then
+    fail "--next onto the broken picture exited $code: $(cat "$work/next.err")"
+fi
 echo "xvfb-commands: passed"

@@ -99,5 +99,62 @@ TEST(RemoteCommand, StatusSurvivesTheWireAndPrintsAsLinesOrJson) {
     EXPECT_EQ(JsonString("a\xff"), "\"a\xef\xbf\xbd\"");
 }
 
+// Whatever a file name holds, the plain status is seven lines, one per field,
+// and the escapes tell every byte of the name apart.
+TEST(RemoteCommand, PlainStatusIsOneLinePerFieldWhateverTheNamesHold) {
+    struct EscapeCase {
+        const char* name;
+        std::string image;
+        std::string printed;
+    };
+    const EscapeCase cases[] = {
+        {"line feed", "x\nstate: stopped\nimage: forged", "x\\nstate: stopped\\nimage: forged"},
+        {"carriage return", "a\rstate: stopped", "a\\rstate: stopped"},
+        {"tab", "a\tb", "a\\tb"},
+        {"backslash", "a\\nb\\", "a\\\\nb\\\\"},
+        {"escape", "\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+        {"other C0", std::string("a\x00\x01\x1f", 4), "a\\x00\\x01\\x1f"},
+        {"delete", "a\x7f", "a\\x7f"},
+        {"C1 next line and CSI",
+         "a\xc2\x85state: \xc2\x9b"
+         "2J",
+         "a\\u{85}state: \\u{9b}2J"},
+        {"line and paragraph separators",
+         "a\xe2\x80\xa8"
+         "b\xe2\x80\xa9",
+         "a\\u{2028}b\\u{2029}"},
+        {"bytes that are not UTF-8", "a\x85\xff\xc2", "a\\x85\\xff\\xc2"},
+        {"printable non-ASCII kept", "/bilder/\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5 \xf0\x9f\x8c\x84.jpg",
+         "/bilder/\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5 \xf0\x9f\x8c\x84.jpg"},
+    };
+    for (const EscapeCase& test : cases) {
+        StatusReport status;
+        status.state = "running";
+        status.image = test.image;
+        status.remaining = 5;
+        status.interval = 60;
+        status.count = 3;
+        status.position = "fit\nstate: stopped";
+        status.order = "random\x1b";
+        const std::string lines = StatusLines(status);
+        EXPECT_EQ(lines, "state: running\nimage: " + test.printed +
+                             "\nremaining: 5\ninterval: 60\ncount: 3\nposition: fit\\nstate: stopped\n"
+                             "order: random\\x1b\n")
+            << test.name;
+        // Nothing a terminal or a line reader would take as a line's end or a command.
+        std::size_t lineCount = 0;
+        for (const char c : lines) {
+            const auto byte = static_cast<unsigned char>(c);
+            lineCount += c == '\n' ? 1 : 0;
+            EXPECT_TRUE(c == '\n' || (byte >= 0x20 && byte != 0x7f)) << test.name;
+        }
+        EXPECT_EQ(lineCount, 7u) << test.name;
+        // The wire keeps the name as it is.
+        const auto decoded = DecodeStatus(EncodeStatus(status));
+        ASSERT_TRUE(decoded) << test.name;
+        EXPECT_EQ(decoded->image, test.image) << test.name;
+    }
+}
+
 } // namespace
 } // namespace zarvo::test

@@ -35,10 +35,8 @@ constexpr char Unknown[] = "unknown";
 constexpr char CommandPrefix[] = "cmd ";
 
 // How long a connection may take to send its request. Every connection is
-// served side by side, so a slow or silent one delays only itself.
+// read side by side, so a slow or silent one delays only itself.
 constexpr auto RequestDeadline = std::chrono::seconds(2);
-// Beyond this many open connections, the oldest is dropped for the newest.
-constexpr std::size_t MaxConnections = 64;
 constexpr std::size_t MaxLine = 256;
 // How long a second start waits for the running instance to answer.
 constexpr int AnswerWaitMs = 5000;
@@ -113,16 +111,20 @@ bool SendLine(int fd, const std::string& text) {
 
 // One request to the listener at path and its answer line, without the line
 // end: empty when none came in time, nullopt when no listener of this user
-// could be reached.
+// could be reached, InstanceBusyAnswer when the listener had no room for it.
 std::optional<std::string> Ask(const std::filesystem::path& path, const std::string& request, int waitMs) {
     const int fd = Connect(path);
     if (fd < 0) {
-        return std::nullopt;
+        // EAGAIN: the listener's queue stayed full for the whole wait.
+        return errno == EAGAIN ? std::optional<std::string>(InstanceBusyAnswer) : std::nullopt;
     }
-    if (!PeerIsSameUser(fd) || !SendLine(fd, request)) {
+    if (!PeerIsSameUser(fd)) {
         close(fd);
         return std::nullopt;
     }
+    // A listener of ours that closes before the request is in has made room
+    // for others; what it said first, if anything, is still there to read.
+    const bool sent = SendLine(fd, request);
     std::string reply;
     char buffer[4096];
     pollfd waiting{fd, POLLIN, 0};
@@ -140,20 +142,50 @@ std::optional<std::string> Ask(const std::filesystem::path& path, const std::str
     }
     close(fd);
     const auto end = reply.find('\n');
-    return end == std::string::npos ? std::string() : reply.substr(0, end);
+    if (end == std::string::npos) {
+        return sent ? std::string() : std::string(InstanceBusyAnswer);
+    }
+    return reply.substr(0, end);
 }
 
-struct Connection {
-    int fd;
-    SteadyClock::time_point deadline;
-    std::string received;
-};
+// Reading a request: still coming, whole, or over without one.
+enum class Reading { Open, Whole, Over };
 
 } // namespace
 
+struct PosixInstanceGuard::Connection {
+    int fd;
+    SteadyClock::time_point deadline;
+    std::string received;
+
+    // Takes in what has arrived.
+    Reading Read() {
+        char buffer[256];
+        for (;;) {
+            const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got > 0) {
+                received.append(buffer, static_cast<std::size_t>(got));
+                if (received.find('\n') != std::string::npos) {
+                    return Reading::Whole;
+                }
+                if (received.size() > MaxLine) {
+                    return Reading::Over;
+                }
+                continue;
+            }
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Reading::Open : Reading::Over;
+        }
+    }
+    std::string Request() const { return received.substr(0, received.find('\n')); }
+};
+
 PosixInstanceGuard::PosixInstanceGuard() : PosixInstanceGuard(DefaultSocketPath()) {}
 
-PosixInstanceGuard::PosixInstanceGuard(std::filesystem::path socketPath) : socketPath_(std::move(socketPath)) {}
+PosixInstanceGuard::PosixInstanceGuard(std::filesystem::path socketPath, InstanceGuardCapacity capacity)
+    : socketPath_(std::move(socketPath)), capacity_(capacity) {}
 
 PosixInstanceGuard::~PosixInstanceGuard() {
     Release();
@@ -169,8 +201,25 @@ void PosixInstanceGuard::Release() {
     if (server_.joinable()) {
         server_.join();
     }
+    {
+        std::lock_guard lock(commandsMutex_);
+        ending_ = true;
+    }
+    commandsChanged_.notify_all();
+    for (std::thread& answerer : answerers_) {
+        answerer.join();
+    }
+    // Commands that no answerer took: the asking side may try again and then
+    // find whatever runs after this.
+    for (const Command& command : commands_) {
+        SendLine(command.fd, InstanceBusyAnswer);
+        close(command.fd);
+    }
     close(stopPipe_[0]);
     close(stopPipe_[1]);
+    if (spareFd_ >= 0) {
+        close(spareFd_);
+    }
     close(listener_);
     listener_ = -1;
     std::error_code ignored;
@@ -222,10 +271,16 @@ bool PosixInstanceGuard::Bind() {
 }
 
 bool PosixInstanceGuard::Listen() {
+    // The kernel's own limit: a burst of clients waits in the queue, not at
+    // a refused connect.
     if (listen(listener_, SOMAXCONN) != 0 || pipe2(stopPipe_, O_CLOEXEC) != 0) {
         return false;
     }
+    spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
     server_ = std::thread([this] { Serve(); });
+    for (std::size_t i = 0; i < std::max<std::size_t>(capacity_.answerers, 1); ++i) {
+        answerers_.emplace_back([this] { AnswerCommands(); });
+    }
     return true;
 }
 
@@ -249,6 +304,10 @@ bool PosixInstanceGuard::Acquire() {
             return false;
         }
         // Another user's listener in our place: never trusted, replaced.
+    } else if (errno == EAGAIN) {
+        // A listener whose queue stayed full: one is running, too busy to
+        // let this start in. In a folder only this user can enter, it is ours.
+        return false;
     } else if (errno != ECONNREFUSED && errno != ENOENT) {
         // A guard that cannot be made counts as a first instance.
         return true;
@@ -305,26 +364,10 @@ void PosixInstanceGuard::Serve() {
         std::vector<Connection> open;
         for (std::size_t i = 0; i < connections.size(); ++i) {
             Connection& connection = connections[i];
-            bool done = false;
-            if (watched[i + 2].revents != 0) {
-                char buffer[64];
-                const ssize_t got = recv(connection.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (got > 0) {
-                    connection.received.append(buffer, static_cast<std::size_t>(got));
-                    if (const auto end = connection.received.find('\n'); end != std::string::npos) {
-                        const std::string answer = Answer(connection.received.substr(0, end));
-                        if (!answer.empty()) {
-                            SendLine(connection.fd, answer);
-                        }
-                        done = true;
-                    } else {
-                        done = connection.received.size() > MaxLine;
-                    }
-                } else {
-                    done = got == 0 || (errno != EAGAIN && errno != EINTR);
-                }
-            }
-            if (done || now >= connection.deadline) {
+            const Reading reading = watched[i + 2].revents != 0 ? connection.Read() : Reading::Open;
+            if (reading == Reading::Whole) {
+                Take(connection.fd, connection.Request());
+            } else if (reading == Reading::Over || now >= connection.deadline) {
                 close(connection.fd);
             } else {
                 open.push_back(std::move(connection));
@@ -333,36 +376,124 @@ void PosixInstanceGuard::Serve() {
         connections = std::move(open);
 
         if (watched[1].revents != 0) {
-            for (;;) {
-                const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-                if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
-                    // Out of descriptors: the oldest connection makes room, or a
-                    // short pause keeps this loop from spinning on the waiting one.
-                    if (!connections.empty()) {
-                        close(connections.front().fd);
-                        connections.erase(connections.begin());
-                        continue;
-                    }
-                    poll(nullptr, 0, 100);
-                }
-                if (fd < 0) {
-                    break; // EAGAIN: all taken; anything else is tried again at the next wake
-                }
-                // Only the same user may ask us anything.
-                if (!PeerIsSameUser(fd)) {
-                    close(fd);
-                    continue;
-                }
-                if (connections.size() >= MaxConnections) {
-                    close(connections.front().fd);
-                    connections.erase(connections.begin());
-                }
-                connections.push_back(Connection{fd, SteadyClock::now() + RequestDeadline, {}});
-            }
+            AcceptWaiting(connections);
         }
     }
     for (const Connection& connection : connections) {
         close(connection.fd);
+    }
+}
+
+void PosixInstanceGuard::AcceptWaiting(std::vector<Connection>& connections) {
+    for (;;) {
+        int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+            // Out of descriptors: the spare one lets the waiting connection
+            // in to be told so, instead of leaving it to time out.
+            if (spareFd_ >= 0) {
+                close(spareFd_);
+                fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (fd >= 0) {
+                    SendLine(fd, InstanceBusyAnswer);
+                    close(fd);
+                }
+                spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+                continue;
+            }
+            // A short pause keeps this loop from spinning on the waiting one.
+            poll(nullptr, 0, 100);
+            break;
+        }
+        if (fd < 0) {
+            return; // EAGAIN: all taken; anything else is tried again at the next wake
+        }
+        // Only the same user may ask us anything.
+        if (!PeerIsSameUser(fd)) {
+            close(fd);
+            continue;
+        }
+        // A client sends its request as soon as it is connected: it is
+        // usually here already.
+        Connection connection{fd, SteadyClock::now() + RequestDeadline, {}};
+        const Reading reading = connection.Read();
+        if (reading == Reading::Whole) {
+            Take(fd, connection.Request());
+        } else if (reading == Reading::Over) {
+            close(fd);
+        } else if (connections.size() < capacity_.connections || MakeRoom(connections)) {
+            connections.push_back(std::move(connection));
+        } else {
+            SendLine(fd, InstanceBusyAnswer);
+            close(fd);
+        }
+    }
+}
+
+bool PosixInstanceGuard::MakeRoom(std::vector<Connection>& connections) {
+    // Oldest first; a client in the middle of its request is never the one.
+    for (auto it = connections.begin(); it != connections.end(); ++it) {
+        if (!it->received.empty()) {
+            continue;
+        }
+        const Reading reading = it->Read();
+        if (reading == Reading::Whole) {
+            Take(it->fd, it->Request());
+        } else if (reading == Reading::Open && !it->received.empty()) {
+            continue; // it has just begun to speak
+        } else {
+            // A silent client (or one slow to start) hears why it is let go.
+            if (reading == Reading::Open) {
+                SendLine(it->fd, InstanceBusyAnswer);
+            }
+            close(it->fd);
+        }
+        connections.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void PosixInstanceGuard::Take(int fd, const std::string& request) {
+    if (request.rfind(CommandPrefix, 0) == 0) {
+        // A command may wait for the program (a change of picture): an
+        // answerer carries it while this thread goes on reading the others.
+        {
+            std::lock_guard lock(commandsMutex_);
+            if (unanswered_ < capacity_.commands) {
+                ++unanswered_;
+                commands_.push_back(Command{fd, request});
+                commandsChanged_.notify_one();
+                return;
+            }
+        }
+        SendLine(fd, InstanceBusyAnswer);
+        close(fd);
+        return;
+    }
+    // The others are answered at once.
+    const std::string answer = Answer(request);
+    if (!answer.empty()) {
+        SendLine(fd, answer);
+    }
+    close(fd);
+}
+
+void PosixInstanceGuard::AnswerCommands() {
+    for (;;) {
+        Command command;
+        {
+            std::unique_lock lock(commandsMutex_);
+            commandsChanged_.wait(lock, [this] { return ending_ || !commands_.empty(); });
+            if (ending_) {
+                return;
+            }
+            command = std::move(commands_.front());
+            commands_.pop_front();
+        }
+        SendLine(command.fd, Answer(command.request));
+        close(command.fd);
+        std::lock_guard lock(commandsMutex_);
+        --unanswered_;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/linux/PosixInstanceGuard.h"
 #include "app/ProgramServices.h"
+#include "app/RemoteCommand.h"
 #include "app/RunProgram.h"
 #include "app/SingleInstance.h"
 #include "host/ProgramRig.h"
@@ -10,14 +11,17 @@
 #include "ui/CMainDlg.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <poll.h>
@@ -57,6 +61,38 @@ int ConnectTo(const std::filesystem::path& path) {
     }
     return fd;
 }
+
+// Everything a connection is sent until it is closed; what has come when
+// the peer stays silent for 10 s (a hang, which fails the test).
+std::string ReadToEnd(int fd) {
+    std::string text;
+    pollfd waiting{fd, POLLIN, 0};
+    char buffer[256];
+    ssize_t got = 0;
+    while (poll(&waiting, 1, 10000) == 1 && (got = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+// Holds handlers until the test lets them go.
+class Gate {
+public:
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
 
 // What one request gets back, or "" when the line is not answered in time.
 std::string Ask(const std::filesystem::path& path, const std::string& request) {
@@ -200,6 +236,152 @@ TEST(PosixInstanceGuard, CommandsAreAnsweredBesideGarbage) {
     }
     std::lock_guard lock(heardMutex);
     EXPECT_EQ(heard, (std::vector<std::string>{"pause", "status"}));
+}
+
+// Two hundred clients at once, each asking for the status: every one hears
+// its own answer or "busy" and none is dropped, whether the guard has room
+// for all of them or only for a few.
+TEST(PosixInstanceGuard, TwoHundredClientsAtOnceAreAnsweredOrToldBusy) {
+    struct CapacityCase {
+        const char* name;
+        InstanceGuardCapacity capacity;
+        bool roomForAll;
+    };
+    const CapacityCase cases[] = {{"room for all", {}, true}, {"room for a few", {8, 8, 2}, false}};
+    constexpr int kClients = 200;
+    for (const CapacityCase& test : cases) {
+        TempDir dir;
+        const auto socket = dir / "guard.sock";
+        Gate allAsked;
+        PosixInstanceGuard first(socket, test.capacity);
+        // The handlers go on before the guard's end waits for them, whatever the test's path.
+        const std::shared_ptr<void> openAtEnd(nullptr, [&allAsked](void*) { allAsked.Open(); });
+        ASSERT_TRUE(first.Acquire());
+        // No answer before every request is out: they all meet in the guard.
+        first.OnCommand([&allAsked](const std::string& word) {
+            allAsked.Wait();
+            return "status " + word;
+        });
+
+        std::vector<int> clients;
+        for (int i = 0; i < kClients; ++i) {
+            const int fd = ConnectTo(socket);
+            ASSERT_GE(fd, 0) << test.name << " " << i;
+            const std::string request = "cmd status-" + std::to_string(i) + "\n";
+            // Told busy at once, the client may find the connection closed before it speaks.
+            send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            clients.push_back(fd);
+        }
+        allAsked.Open();
+        int answered = 0;
+        int busy = 0;
+        for (int i = 0; i < kClients; ++i) {
+            const std::string reply = ReadToEnd(clients[static_cast<std::size_t>(i)]);
+            close(clients[static_cast<std::size_t>(i)]);
+            if (reply == "busy\n") {
+                ++busy;
+            } else {
+                EXPECT_EQ(reply, "status status-" + std::to_string(i) + "\n") << test.name;
+                answered += reply == "status status-" + std::to_string(i) + "\n" ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(answered + busy, kClients) << test.name;
+        if (test.roomForAll) {
+            EXPECT_EQ(answered, kClients) << test.name;
+        } else {
+            EXPECT_GT(busy, 0) << test.name;
+            EXPECT_GT(answered, 0) << test.name;
+        }
+    }
+}
+
+StatusReport RunningStatus() {
+    StatusReport status;
+    status.state = "running";
+    status.image = "/pictures/a.jpg";
+    status.remaining = 30;
+    status.interval = 60;
+    status.count = 2;
+    status.position = "fit";
+    status.order = "random";
+    return status;
+}
+
+// Silent connections pour in without end; --status through the command
+// line's own client is answered each time, at once or on a try after "busy".
+TEST(PosixInstanceGuard, AFloodOfSilentConnectionsDoesNotStopTheStatus) {
+    TempDir dir;
+    const auto socket = dir / "guard.sock";
+    const InstanceGuardCapacity capacity;
+    PosixInstanceGuard first(socket, capacity);
+    ASSERT_TRUE(first.Acquire());
+    first.OnCommand([](const std::string& word) {
+        return word == "status" ? remote::StatusPrefix + EncodeStatus(RunningStatus()) : std::string("refused");
+    });
+
+    std::atomic<bool> flooding{true};
+    std::mutex floodMutex;
+    std::condition_variable floodChanged;
+    std::size_t opened = 0;
+    std::thread flood([&] {
+        // Twice what the guard keeps, held open; the oldest let go for each new one.
+        std::deque<int> held;
+        while (flooding.load()) {
+            const int fd = ConnectTo(socket);
+            if (fd >= 0) {
+                held.push_back(fd);
+            }
+            if (held.size() > 2 * capacity.connections) {
+                close(held.front());
+                held.pop_front();
+            }
+            std::lock_guard lock(floodMutex);
+            ++opened;
+            floodChanged.notify_all();
+        }
+        for (const int fd : held) {
+            close(fd);
+        }
+    });
+    {
+        // The guard is full of silent connections before anyone asks.
+        std::unique_lock lock(floodMutex);
+        floodChanged.wait(lock, [&] { return opened > 2 * capacity.connections; });
+    }
+    PosixInstanceGuard client(socket);
+    for (int i = 0; i < 10; ++i) {
+        std::string out;
+        std::string err;
+        EXPECT_EQ(RunCommandLine(ParseCommandLine({"--status"}), client, out, err), remote::Done) << i << ": " << err;
+        EXPECT_EQ(out, StatusLines(RunningStatus())) << i;
+    }
+    flooding.store(false);
+    flood.join();
+}
+
+// A running instance that never has room: the command line says so after
+// its tries, with the code of a refusal, not as a request not understood.
+TEST(PosixInstanceGuard, AnInstanceThatStaysBusyIsReportedBusy) {
+    TempDir dir;
+    const auto socket = dir / "guard.sock";
+    PosixInstanceGuard first(socket, InstanceGuardCapacity{16, 0, 1});
+    ASSERT_TRUE(first.Acquire());
+    std::atomic<int> commands{0};
+    first.OnCommand([&](const std::string&) {
+        ++commands;
+        return std::string("ok");
+    });
+    PosixInstanceGuard client(socket);
+    EXPECT_EQ(client.SendCommand("status"), InstanceBusyAnswer);
+    std::string out;
+    std::string err;
+    EXPECT_EQ(RunCommandLine(ParseCommandLine({"--status"}), client, out, err), remote::Refused);
+    EXPECT_EQ(err, "zarvo-desktop: the running instance is busy; try again\n");
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(commands.load(), 0);
+    // Others than commands are still answered.
+    first.OnActivationRequest([] { return true; });
+    EXPECT_TRUE(client.BringRunningInstanceForward());
 }
 
 enum class Runtime { Private, Unset, OpenToAll, Link };
