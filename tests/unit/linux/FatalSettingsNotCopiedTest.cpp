@@ -21,10 +21,12 @@ TEST_F(FatalStartTest, SettingsFileThatCannotBeCopiedIsLeftAsItIs) {
         bool readOnlyFolder;
     };
     const Place places[] = {
-        // The copy's name ("<name>.cleared-<time>") is longer than a folder
-        // entry can be, while the file and the program's own files beside it
-        // fit: writing works, and so would the clearing. This fails for root too.
-        {"a copy's name too long", std::string(232, 's') + ".reg", false},
+        // The copy's name ("<name>.cleared-<time>", 24 more) is longer than a
+        // folder entry can be, while the file and the program's own files
+        // beside it (the lock, 5 more, and the temporary of a replace, 22
+        // more) fit: writing works, and so would the clearing. This fails for
+        // root too.
+        {"a copy's name too long", std::string(228, 's') + ".reg", false},
         {"a read-only folder", "registry.reg", true},
     };
     for (const Place& place : places) {
