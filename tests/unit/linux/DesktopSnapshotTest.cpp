@@ -617,8 +617,18 @@ TEST(XfceFreshProfile, TheFirstChangeReachesTheScreen) {
     for (int tries = 0; tries < 300 && Output({"xfconf-query", "-c", kXfceChannel, "-l"}).empty(); ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ASSERT_TRUE(ProcessRunner::Run({"xfconf-query", "-c", kXfceChannel, "-p", "/backdrop", "-r", "-R"}).Succeeded());
-    ASSERT_EQ(Output({"xfconf-query", "-c", kXfceChannel, "-l"}), "");
+    // xfdesktop may still be writing the rest of its first properties: they
+    // are taken away again until a listing after the removal finds none.
+    std::string left;
+    for (int tries = 0; tries < 100; ++tries) {
+        ASSERT_TRUE(
+            ProcessRunner::Run({"xfconf-query", "-c", kXfceChannel, "-p", "/backdrop", "-r", "-R"}).Succeeded());
+        left = Output({"xfconf-query", "-c", kXfceChannel, "-l"});
+        if (left.empty()) {
+            break;
+        }
+    }
+    ASSERT_EQ(left, "");
     const auto red = dir.path() / "red.bmp";
     WriteWholeFile(red, BmpBytes(Blocks({{0xFF0000}}, 16)));
     auto desktop = CreateDesktop();
