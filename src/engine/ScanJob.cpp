@@ -3,6 +3,7 @@
 #include "engine/ChangeScheduler.h"
 #include "engine/ImageScan.h"
 #include "engine/ScanProgress.h"
+#include "engine/TimedGate.h"
 #include "engine/ViewUpdates.h"
 #include "engine/WallpaperApplier.h"
 #include "engine/WorkerMessageBoxes.h"
@@ -71,7 +72,7 @@ struct ScanJob::State {
     WorkerMessageBoxes commandBoxes;
     // Held by the scan while it applies the first image, and by End: once
     // End has returned in time, the scan never reaches the applier again.
-    std::timed_mutex applyGate;
+    TimedGate applyGate;
     // Made at Start; declared last so that it ends before what it uses.
     std::unique_ptr<ChangeScheduler> scheduler;
     std::atomic<bool> scanning{false};

@@ -187,7 +187,7 @@ void WallpaperApplier::EndBy(std::chrono::steady_clock::time_point deadline) {
     endBy_.store(deadline);
 }
 
-std::unique_lock<std::timed_mutex> WallpaperApplier::DesktopTurn(Turn turn) {
+std::unique_lock<TimedGate> WallpaperApplier::DesktopTurn(Turn turn) {
     const auto deadline = endBy_.load();
     if (turn == Turn::Wait || deadline == std::chrono::steady_clock::time_point::max()) {
         return std::unique_lock(applyMutex_);

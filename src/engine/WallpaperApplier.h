@@ -2,6 +2,7 @@
 
 #include "common/Text.h"
 #include "engine/OldWallpaperRecord.h"
+#include "engine/TimedGate.h"
 #include "engine/WallpaperPosition.h"
 
 #include <atomic>
@@ -61,7 +62,7 @@ private:
                Turn turn);
     // The turn of one call at the desktop; not owned when the end's deadline
     // passed first.
-    std::unique_lock<std::timed_mutex> DesktopTurn(Turn turn);
+    std::unique_lock<TimedGate> DesktopTurn(Turn turn);
     bool HasSeparateCopy(const OldWallpaperRecord& record) const;
     // Copies source over target without ever opening target for writing: a
     // link planted at target is replaced, not followed.
@@ -71,7 +72,7 @@ private:
     UserInterface& ui_;
     SystemInfo& system_;
     FileOps& files_;
-    std::timed_mutex applyMutex_;
+    TimedGate applyMutex_;
     // Set on the user-interface thread before the end's last calls; max until then.
     std::atomic<std::chrono::steady_clock::time_point> endBy_{std::chrono::steady_clock::time_point::max()};
     std::atomic<bool> noDesktopTold_{false};
