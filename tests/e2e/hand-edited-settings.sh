@@ -14,16 +14,8 @@ source "$(dirname "$0")/xvfb-setup.sh"
 require_tools python3
 
 settings="$XDG_CONFIG_HOME/zarvo-desktop/registry.reg"
-fail() {
-    echo "$name: $*" >&2
-    for log in "$work"/*.log; do
-        echo "--- $log" >&2
-        cat "$log" >&2
-    done
-    exit 1
-}
+fail() { fail_with_logs "$@"; }
 ready() { timeout 10 "$program" --status >/dev/null 2>&1; }
-gone() { ! kill -0 "$1" 2>/dev/null; }
 is_yellow() { pixel | grep -qiE "#FFFF00( |$)|#FFFFFFFF0000"; }
 
 # A first start without settings: the program writes its own file, and its

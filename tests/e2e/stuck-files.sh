@@ -20,15 +20,7 @@ minutes=10
 source "$(dirname "$0")/xvfb-setup.sh"
 require_tools feh
 
-fail() {
-    echo "$name: $*" >&2
-    for log in "$work"/*.log; do
-        echo "--- $log" >&2
-        cat "$log" >&2
-    done
-    exit 1
-}
-gone() { ! kill -0 "$1" 2>/dev/null; }
+fail() { fail_with_logs "$@"; }
 # An answer within 2 seconds, with this exit code; the output is left in $work/out.
 answers() { # expected-code arguments...
     local expected=$1 code=0

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace zarvo::test {
 
@@ -18,5 +20,16 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The names in a folder, sorted: what a test compares to tell that nothing
+// else was left there.
+inline std::vector<std::filesystem::path> NamesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 } // namespace zarvo::test

@@ -25,15 +25,6 @@ unsigned ModeOf(const fs::path& file) {
     return ::stat(file.c_str(), &info) == 0 ? static_cast<unsigned>(info.st_mode & 07777) : 0;
 }
 
-std::vector<fs::path> Names(const fs::path& folder) {
-    std::vector<fs::path> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Sets the process's umask for one test and puts the old one back.
 class ScopedUmask {
 public:
@@ -53,7 +44,7 @@ TEST(AtomicFile, AShorterWriteOverAStaleTemporaryFileKeepsNoOldBytes) {
     WriteWholeFile(dir / ".target.tmp", "a much longer content left by a killed writer");
     ASSERT_EQ(AtomicFile::Replace(dir / "target", "short", 0600, FolderRule::UsersOwn), 0);
     EXPECT_EQ(ReadWholeFile(dir / "target"), "short");
-    EXPECT_EQ(Names(dir.path()), (std::vector<fs::path>{".target.tmp", "target"}));
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<fs::path>{".target.tmp", "target"}));
 }
 
 TEST(AtomicFile, TheFileGetsItsModeWhateverTheUmaskAndTheFileBefore) {
@@ -88,7 +79,7 @@ TEST(AtomicFile, AFailedWriteLeavesNoTemporaryFile) {
     fs::create_directory(dir / "target");
     WriteWholeFile(dir / "target" / "inside", "kept");
     EXPECT_NE(AtomicFile::Replace(dir / "target", "content", 0600, FolderRule::UsersOwn), 0);
-    EXPECT_EQ(Names(dir.path()), std::vector<fs::path>{"target"});
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<fs::path>{"target"});
     EXPECT_EQ(ReadWholeFile(dir / "target" / "inside"), "kept");
 }
 

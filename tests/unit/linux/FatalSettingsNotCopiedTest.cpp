@@ -4,8 +4,6 @@
 #include "settings/RegistryKey.h"
 #include "settings/SettingsKeys.h"
 
-#include <algorithm>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,15 +45,7 @@ TEST_F(FatalStartTest, SettingsFileThatCannotBeCopiedIsLeftAsItIs) {
             ASSERT_EQ(key.SetString(keys::Minutes, u"11"), regerr::Success);
         }
         const std::string stored = ReadWholeFile(file);
-        const auto entries = [&] {
-            std::vector<std::string> names;
-            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-                names.push_back(entry.path().filename().string());
-            }
-            std::sort(names.begin(), names.end());
-            return names;
-        };
-        const std::vector<std::string> before = entries();
+        const auto before = NamesIn(folder);
         rig.ui.ClearRecords();
         const std::size_t quits = host.quitCodes().size();
 
@@ -68,7 +58,7 @@ TEST_F(FatalStartTest, SettingsFileThatCannotBeCopiedIsLeftAsItIs) {
         EXPECT_EQ(said, NotKeptLine);
         EXPECT_EQ(rig.ui.BoxTexts(), std::vector<WString>{texts::SettingsWriteFailed});
         EXPECT_EQ(ReadWholeFile(file), stored);
-        EXPECT_EQ(entries(), before);
+        EXPECT_EQ(NamesIn(folder), before);
         EXPECT_EQ(
             std::vector<int>(host.quitCodes().begin() + static_cast<std::ptrdiff_t>(quits), host.quitCodes().end()),
             (std::vector<int>{2, 0}));

@@ -1,4 +1,5 @@
 #include "platform/linux/RegFileRegistry.h"
+#include "host/TempDir.h"
 #include "host/linux/ScopedEnv.h"
 #include "platform/PlatformFactory.h"
 #include "platform/linux/RegFileFormat.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -366,15 +366,9 @@ TEST_F(RegFileLinkTest, ALinkedSettingsFileStaysALinkAndItsFileHoldsTheChange) {
     EXPECT_EQ(Query(direct, directKey, u"Minutes").value_or(RegValue{}).data, EncodeDword(8));
     EXPECT_EQ(Query(direct, directKey, u"Hours").value_or(RegValue{}).data, EncodeDword(2));
     // The lock where it always was; nothing else left in either folder.
-    const auto names = [](const std::filesystem::path& folder) {
-        std::set<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            found.insert(entry.path().filename().string());
-        }
-        return found;
-    };
-    EXPECT_EQ(names(settingsFile.parent_path()), (std::set<std::string>{"registry.reg", "registry.reg.lock"}));
-    EXPECT_EQ(names(real.parent_path()), (std::set<std::string>{"registry.reg"}));
+    EXPECT_EQ(test::NamesIn(settingsFile.parent_path()),
+              (std::vector<std::filesystem::path>{"registry.reg", "registry.reg.lock"}));
+    EXPECT_EQ(test::NamesIn(real.parent_path()), std::vector<std::filesystem::path>{"registry.reg"});
 
     // A change made by hand in the repository is seen as the settings file's.
     WriteWholeFile(real, ReadWholeFile(real) + "\"Sort\"=dword:00000001\n");

@@ -285,15 +285,6 @@ TEST_F(WallpaperApplierTest, LinuxCopyLivesInThePrivateFolderAndComesBack) {
     EXPECT_TRUE(ui_.Boxes().empty());
 }
 
-std::vector<fs::path> Names(const fs::path& folder) {
-    std::vector<fs::path> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A record of the snapshot changed behind the program's back, found by the
 // next start: the saved copy is read from the saved folder only, and put back
 // only where the desktop, given its old state again, looks for its picture.
@@ -351,7 +342,7 @@ TEST_F(WallpaperApplierTest, ATamperedSnapshotRecordReadsAndWritesNothingElsewhe
         EXPECT_EQ(ReadWholeFile(old), "overwritten");
         EXPECT_EQ(ReadWholeFile(outside / "secret"), "secret");
         EXPECT_EQ(ReadWholeFile(outside / "destination"), "destination");
-        EXPECT_EQ(Names(outside), (std::vector<fs::path>{"destination", "secret"}));
+        EXPECT_EQ(test::NamesIn(outside), (std::vector<fs::path>{"destination", "secret"}));
         applier.DeleteSavedCopy(next);
     }
     EXPECT_TRUE(ui_.Boxes().empty());
