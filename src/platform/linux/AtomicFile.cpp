@@ -163,6 +163,24 @@ int AtomicFile::CreateExclusive(int folderFd, const std::string& name) {
     return fd >= 0 ? fd : -errno;
 }
 
+int AtomicFile::CreateNew(const std::filesystem::path& file, std::string_view content) {
+    const int fd = CreateExclusive(AT_FDCWD, file.native());
+    if (fd < 0) {
+        return -fd;
+    }
+    int result = WriteAll(fd, content);
+    if (result == 0 && ::fsync(fd) != 0) {
+        result = errno;
+    }
+    if (::close(fd) != 0 && result == 0) {
+        result = errno;
+    }
+    if (result != 0) {
+        ::unlink(file.c_str()); // a copy that is not whole is no copy
+    }
+    return result;
+}
+
 int AtomicFile::SyncFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {

@@ -38,6 +38,11 @@ public:
     // an errno value (EEXIST when anything at all has that name).
     static int CreateExclusive(int folderFd, const std::string& name);
 
+    // Writes content to the new file `file` (mode 0600), never over anything
+    // already there and never through a link, and syncs it; a file that could
+    // not be written whole is removed again. Returns 0 or an errno value.
+    static int CreateNew(const std::filesystem::path& file, std::string_view content);
+
     // Removes the file and syncs its folder; a missing file is no error.
     static int Remove(const std::filesystem::path& target);
 

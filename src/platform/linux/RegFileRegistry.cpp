@@ -78,34 +78,6 @@ bool SamePath(const std::vector<WString>& a, const std::vector<WString>& b) {
     return true;
 }
 
-// Writes `content` to the new file `name`, never over anything there.
-// Returns 0 or an errno value.
-int WriteNewFile(std::string_view content, const std::filesystem::path& name) {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return errno;
-    }
-    int result = 0;
-    for (std::string_view rest = content; result == 0 && !rest.empty();) {
-        const ssize_t written = ::write(fd, rest.data(), rest.size());
-        if (written < 0 && errno != EINTR) {
-            result = errno;
-        } else if (written > 0) {
-            rest.remove_prefix(static_cast<std::size_t>(written));
-        }
-    }
-    if (result == 0 && ::fsync(fd) != 0) {
-        result = errno;
-    }
-    if (::close(fd) != 0 && result == 0) {
-        result = errno;
-    }
-    if (result != 0) {
-        ::unlink(name.c_str()); // a copy that is not whole is no copy
-    }
-    return result;
-}
-
 } // namespace
 
 RegFileRegistry::RegFileRegistry(std::filesystem::path regFile, std::filesystem::path autostartDir)
@@ -278,7 +250,7 @@ long RegFileRegistry::KeepAside(const std::string& content, RegFileLock& lock) {
     } else {
         // A link stays a link: the bytes it leads to are copied beside it,
         // and the file it leads to is emptied, which reads as new settings.
-        if (WriteNewFile(content, aside) != 0) {
+        if (AtomicFile::CreateNew(aside, content) != 0) {
             return regerr::AccessDenied;
         }
         if (AtomicFile::Replace(target, "", 0600, FolderRule::UsersOwn) == 0) {
