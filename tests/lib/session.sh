@@ -81,9 +81,11 @@ private_session() {
     unset GNOME_DESKTOP_SESSION_ID DBUS_SESSION_BUS_ADDRESS GSETTINGS_BACKEND
 }
 
-# Xvfb on a display number it picks itself; DISPLAY names it.
+# Xvfb on a display number it picks itself; DISPLAY names it. Without
+# -noreset the server starts afresh whenever its last client leaves, and a
+# root picture put up by a program that then exits (feh) would be gone.
 private_display() { # WIDTHxHEIGHTxDEPTH
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     pids+=($!)
     wait_for 10 test -s "$work/display" || { echo "$name: Xvfb did not start" >&2; exit 1; }
     DISPLAY=":$(head -n 1 "$work/display")"
@@ -94,10 +96,10 @@ private_display() { # WIDTHxHEIGHTxDEPTH
 # window manager is still starting may stay unmanaged: it is waited for.
 window_manager() {
     command -v openbox >/dev/null || return 0
-    openbox >/dev/null 2>&1 &
+    openbox >"$work/openbox.log" 2>&1 &
     pids+=($!)
     if command -v xprop >/dev/null; then
-        wait_for 10 window_manager_ready || echo "$name: openbox did not announce itself; going on"
+        wait_for 30 window_manager_ready || echo "$name: openbox did not announce itself; going on: $(cat "$work/openbox.log")"
     fi
 }
 window_manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }

@@ -12,8 +12,10 @@ PrivateXvfb::PrivateXvfb(const std::string& screen, const std::vector<std::strin
     if (!Available()) {
         return;
     }
-    // Xvfb writes the number it picked on its standard output.
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"};
+    // Xvfb writes the number it picked on its standard output. Without -noreset
+    // it starts afresh whenever its last client leaves, taking with it a root
+    // picture that a program which has since exited (feh) put up.
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     if (!xvfb_.Start(argv)) {
         return;
