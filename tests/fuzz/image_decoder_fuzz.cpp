@@ -3,9 +3,9 @@
 // bounds, and whatever they accept has exactly the size the layout asked for.
 // The first four bytes choose the screen and the position; the rest is the file.
 
-#include "platform/linux/BmpDecoder.h"
-#include "platform/linux/JpegDecoder.h"
-#include "platform/linux/WallpaperCanvas.h"
+#include "platform/linux/images/BmpDecoder.h"
+#include "platform/linux/images/JpegDecoder.h"
+#include "platform/linux/images/WallpaperCanvas.h"
 
 #include <cstdlib>
 

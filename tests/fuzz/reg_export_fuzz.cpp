@@ -8,7 +8,7 @@
 #include "common/Text.h"
 #include "export/RegExportWriter.h"
 #include "platform/UserInterface.h"
-#include "platform/linux/RegFileRegistry.h"
+#include "platform/linux/settings/RegFileRegistry.h"
 #include "settings/RegData.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // accepts is written back in a form that reads back to the very same keys and
 // values, byte for byte.
 
-#include "platform/linux/RegFileFormat.h"
+#include "platform/linux/settings/RegFileFormat.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // The Qt tests share one application object, offscreen unless told otherwise.
 
-#include "platform/linux/RuntimeDirectory.h"
+#include "platform/linux/session/RuntimeDirectory.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 //
 //   atomic_write private|users-own TARGET CONTENT
 //   -> exit status 0, or the errno value the write ended with
-#include "platform/linux/AtomicFile.h"
+#include "platform/linux/settings/AtomicFile.h"
 
 #include <cstring>
 

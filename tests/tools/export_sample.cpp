@@ -13,7 +13,7 @@
 #include "common/Text.h"
 #include "export/ExportCommand.h"
 #include "platform/UserInterface.h"
-#include "platform/linux/RegFileRegistry.h"
+#include "platform/linux/settings/RegFileRegistry.h"
 #include "settings/RegData.h"
 
 #include <cstdio>

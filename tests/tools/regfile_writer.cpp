@@ -6,7 +6,7 @@
 //   regfile_writer values HIVE PREFIX N   sets PREFIX0 .. PREFIX(N-1) to 0 .. N-1
 //                                      and exits 0 when every write succeeded
 
-#include "platform/linux/RegFileRegistry.h"
+#include "platform/linux/settings/RegFileRegistry.h"
 #include "regfile_writer_steps.h"
 
 #include <cstdio>

@@ -7,7 +7,7 @@
 // Processor time, not the clock's: other work on the machine must not count.
 //
 // A process of its own, so that its peak size is this one picture's.
-#include "platform/linux/X11RootDesktop.h"
+#include "platform/linux/desktops/X11RootDesktop.h"
 
 #include <cstdio>
 #include <fstream>

@@ -4,7 +4,7 @@
 // "ready" is printed.
 #include "platform/Desktop.h"
 #ifdef ZARVO_HAVE_PLASMA
-#include "platform/linux/plasma/PlasmaDesktop.h"
+#include "platform/linux/desktops/plasma/PlasmaDesktop.h"
 #endif
 
 #include <csignal>

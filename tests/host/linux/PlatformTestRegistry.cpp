@@ -1,6 +1,6 @@
 #include "host/TempDir.h"
 #include "host/TestRegistry.h"
-#include "platform/linux/RegFileRegistry.h"
+#include "platform/linux/settings/RegFileRegistry.h"
 
 namespace zarvo::test {
 

@@ -1,8 +1,8 @@
-#include "platform/linux/AtomicFile.h"
+#include "platform/linux/settings/AtomicFile.h"
 
 #include "host/FileBytes.h"
 #include "host/TempDir.h"
-#include "platform/linux/ProcessRunner.h"
+#include "platform/linux/desktops/ProcessRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/linux/AutostartMirror.h"
-#include "platform/linux/RegFileRegistry.h"
+#include "platform/linux/settings/AutostartMirror.h"
+#include "platform/linux/settings/RegFileRegistry.h"
 #include "settings/RegData.h"
 #include "unit/linux/RegFileTempDir.h"
 

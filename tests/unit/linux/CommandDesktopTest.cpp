@@ -1,15 +1,15 @@
 #include "common/PathText.h"
-#include "platform/linux/DesktopChooser.h"
-#include "platform/linux/FieldList.h"
-#include "platform/linux/FileUri.h"
-#include "platform/linux/GSettingsDesktop.h"
-#include "platform/linux/ProcessRunner.h"
-#include "platform/linux/SwayDesktop.h"
+#include "platform/linux/desktops/DesktopChooser.h"
+#include "platform/linux/desktops/FieldList.h"
+#include "platform/linux/desktops/FileUri.h"
+#include "platform/linux/desktops/GSettingsDesktop.h"
+#include "platform/linux/desktops/ProcessRunner.h"
+#include "platform/linux/desktops/SwayDesktop.h"
 #include "unit/linux/DesktopTestSupport.h"
 #include "unit/linux/PlasmaShellStandIn.h"
 #include "unit/linux/PrivateSessionBus.h"
 #ifdef ZARVO_HAVE_PLASMA
-#include "platform/linux/plasma/PlasmaDesktop.h"
+#include "platform/linux/desktops/plasma/PlasmaDesktop.h"
 #endif
 
 #include <gtest/gtest.h>

@@ -9,10 +9,10 @@
 #include "host/ScriptedUserInterface.h"
 #include "platform/Desktop.h"
 #include "platform/FileOps.h"
-#include "platform/linux/FileUri.h"
-#include "platform/linux/ProcessRunner.h"
+#include "platform/linux/desktops/FileUri.h"
+#include "platform/linux/desktops/ProcessRunner.h"
 #ifdef ZARVO_HAVE_PLASMA
-#include "platform/linux/plasma/PlasmaDesktop.h"
+#include "platform/linux/desktops/plasma/PlasmaDesktop.h"
 #endif
 #include "unit/linux/DesktopTestSupport.h"
 #include "unit/linux/PlasmaShellStandIn.h"

@@ -1,6 +1,6 @@
 #include "host/FatalStartRig.h"
 #include "host/TempDir.h"
-#include "platform/linux/RegFileRegistry.h"
+#include "platform/linux/settings/RegFileRegistry.h"
 #include "settings/RegistryKey.h"
 #include "settings/SettingsKeys.h"
 

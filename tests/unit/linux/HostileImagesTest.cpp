@@ -4,7 +4,7 @@
 // time. Every picture is set by a process of its own, whose peak resident
 // size is read.
 #include "common/PathText.h"
-#include "platform/linux/ProcessRunner.h"
+#include "platform/linux/desktops/ProcessRunner.h"
 #include "unit/linux/DesktopTestSupport.h"
 #include "unit/linux/PrivateXvfb.h"
 

@@ -2,7 +2,7 @@
 #include "host/ScriptedUserInterface.h"
 #include "host/TempDir.h"
 #include "platform/PlatformFactory.h"
-#include "platform/linux/RegFileRegistry.h"
+#include "platform/linux/settings/RegFileRegistry.h"
 #include "settings/DirectoryList.h"
 #include "settings/RegistryKey.h"
 #include "settings/SettingsStore.h"

@@ -1,6 +1,6 @@
 #include "unit/linux/PlasmaShellStandIn.h"
 
-#include "platform/linux/ProcessRunner.h"
+#include "platform/linux/desktops/ProcessRunner.h"
 
 namespace zarvo::desktoptest {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/PosixDirectoryReader.h"
+#include "platform/linux/files/PosixDirectoryReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/PosixInstanceGuard.h"
+#include "platform/linux/session/PosixInstanceGuard.h"
 #include "app/ProgramServices.h"
 #include "app/RemoteCommand.h"
 #include "app/RunProgram.h"
@@ -7,7 +7,7 @@
 #include "host/ScriptedUserInterface.h"
 #include "host/TempDir.h"
 #include "host/linux/ScopedEnv.h"
-#include "platform/linux/PrivateFolder.h"
+#include "platform/linux/files/PrivateFolder.h"
 #include "ui/CMainDlg.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "unit/linux/PrivateSessionBus.h"
 
-#include "platform/linux/ProcessRunner.h"
+#include "platform/linux/desktops/ProcessRunner.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/linux/RegFileFormat.h"
+#include "platform/linux/settings/RegFileFormat.h"
 #include "host/FileBytes.h"
 #include "settings/RegData.h"
 

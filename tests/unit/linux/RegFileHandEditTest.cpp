@@ -1,6 +1,6 @@
 #include "host/SettingsFixture.h"
-#include "platform/linux/RegFileFormat.h"
-#include "platform/linux/RegFileRegistry.h"
+#include "platform/linux/settings/RegFileFormat.h"
+#include "platform/linux/settings/RegFileRegistry.h"
 #include "settings/RegData.h"
 #include "unit/linux/ProgramValues.h"
 #include "unit/linux/RegFileTempDir.h"

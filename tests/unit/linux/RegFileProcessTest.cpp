@@ -1,6 +1,6 @@
 #include "host/ChildProcess.h"
-#include "platform/linux/RegFileFormat.h"
-#include "platform/linux/RegFileRegistry.h"
+#include "platform/linux/settings/RegFileFormat.h"
+#include "platform/linux/settings/RegFileRegistry.h"
 #include "tools/regfile_writer_steps.h"
 #include "unit/linux/RegFileTempDir.h"
 

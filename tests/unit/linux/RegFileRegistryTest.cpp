@@ -1,9 +1,9 @@
-#include "platform/linux/RegFileRegistry.h"
+#include "platform/linux/settings/RegFileRegistry.h"
 #include "host/TempDir.h"
 #include "host/linux/ScopedEnv.h"
 #include "platform/PlatformFactory.h"
-#include "platform/linux/RegFileFormat.h"
-#include "platform/linux/RegFileLock.h"
+#include "platform/linux/settings/RegFileFormat.h"
+#include "platform/linux/settings/RegFileLock.h"
 #include "settings/RegData.h"
 #include "unit/linux/RegFileTempDir.h"
 

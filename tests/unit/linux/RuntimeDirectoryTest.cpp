@@ -1,4 +1,4 @@
-#include "platform/linux/RuntimeDirectory.h"
+#include "platform/linux/session/RuntimeDirectory.h"
 
 #include "host/TempDir.h"
 #include "host/linux/ScopedEnv.h"

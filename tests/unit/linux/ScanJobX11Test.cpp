@@ -3,7 +3,7 @@
 #include "host/JobRig.h"
 #include "host/TestRegistry.h"
 #include "platform/DirectoryReader.h"
-#include "platform/linux/X11RootDesktop.h"
+#include "platform/linux/desktops/X11RootDesktop.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsKeys.h"
 #include "unit/linux/DesktopTestSupport.h"

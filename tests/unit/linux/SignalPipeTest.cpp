@@ -1,4 +1,4 @@
-#include "platform/linux/SignalPipe.h"
+#include "platform/linux/session/SignalPipe.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

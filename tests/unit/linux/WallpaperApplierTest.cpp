@@ -5,9 +5,9 @@
 #include "platform/Desktop.h"
 #include "platform/FileOps.h"
 #include "platform/SystemInfo.h"
-#include "platform/linux/FieldList.h"
-#include "platform/linux/GSettingsDesktop.h"
-#include "platform/linux/ProcessRunner.h"
+#include "platform/linux/desktops/FieldList.h"
+#include "platform/linux/desktops/GSettingsDesktop.h"
+#include "platform/linux/desktops/ProcessRunner.h"
 #include "unit/linux/DesktopTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/WallpaperCanvas.h"
+#include "platform/linux/images/WallpaperCanvas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/X11RootDesktop.h"
+#include "platform/linux/desktops/X11RootDesktop.h"
 
 #include "common/PathText.h"
 #include "unit/linux/DesktopTestSupport.h"

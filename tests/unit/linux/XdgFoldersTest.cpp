@@ -1,4 +1,4 @@
-#include "platform/linux/XdgFolders.h"
+#include "platform/linux/session/XdgFolders.h"
 
 #include "host/linux/ScopedEnv.h"
 

@@ -1,0 +1,24 @@
+#include "platform/linux/session/PosixSystemInfo.h"
+
+#include "platform/PlatformFactory.h"
+
+#include <system_error>
+#include <unistd.h>
+
+namespace zarvo {
+
+std::filesystem::path PosixSystemInfo::ModulePath() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : path;
+}
+
+bool PosixSystemInfo::IsAdministrator() {
+    return geteuid() == 0;
+}
+
+std::unique_ptr<SystemInfo> CreateSystemInfo() {
+    return std::make_unique<PosixSystemInfo>();
+}
+
+} // namespace zarvo
