@@ -1,5 +1,5 @@
-#include "common/PathText.h"
 #include "common/Text.h"
+#include "common/PathText.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,9 @@ namespace zarvo {
 namespace {
 
 TEST(Text, Utf8RoundTripKeepsInvalidBytes) {
-    const std::string cases[] = {"plain", "caf\xc3\xa9", "\xd0\x9a\xd0\xb8\xd1\x97\xd0\xb2", "\xf0\x9f\x98\x80",
-                                 "bad\xff\xfe", "\xc0\xaf overlong", "\xed\xa0\x80 surrogate", "cut\xe2\x82"};
+    const std::string cases[] = {
+        "plain",       "caf\xc3\xa9",       "\xd0\x9a\xd0\xb8\xd1\x97\xd0\xb2", "\xf0\x9f\x98\x80",
+        "bad\xff\xfe", "\xc0\xaf overlong", "\xed\xa0\x80 surrogate",           "cut\xe2\x82"};
     for (const auto& utf8 : cases) {
         EXPECT_EQ(ToUtf8(FromUtf8(utf8)), utf8) << utf8;
     }

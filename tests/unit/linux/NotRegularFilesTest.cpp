@@ -5,9 +5,9 @@
 #include "engine/BackgroundList.h"
 #include "engine/ImageScan.h"
 #include "host/TempDir.h"
-#include "platform/linux/images/ImageLoader.h"
 #include "platform/linux/files/PosixDirectoryReader.h"
 #include "platform/linux/files/PosixFileOps.h"
+#include "platform/linux/images/ImageLoader.h"
 #include "unit/linux/DesktopTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 #include "platform/linux/desktops/GSettingsDesktop.h"
 #include "platform/linux/desktops/PcmanfmDesktop.h"
 #include "platform/linux/desktops/SnapshotDesktop.h"
-#include "platform/linux/session/StateFolder.h"
 #include "platform/linux/desktops/SwayDesktop.h"
 #include "platform/linux/desktops/X11RootDesktop.h"
 #include "platform/linux/desktops/XfceDesktop.h"
+#include "platform/linux/session/StateFolder.h"
 
 #include <cstdlib>
 #include <map>

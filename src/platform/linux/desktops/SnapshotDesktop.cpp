@@ -1,10 +1,10 @@
 #include "platform/linux/desktops/SnapshotDesktop.h"
 
 #include "common/PathText.h"
-#include "platform/linux/settings/AtomicFile.h"
 #include "platform/linux/desktops/FieldList.h"
 #include "platform/linux/files/RegularFile.h"
 #include "platform/linux/session/StateFolder.h"
+#include "platform/linux/settings/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

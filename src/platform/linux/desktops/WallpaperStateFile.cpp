@@ -1,8 +1,8 @@
 #include "platform/linux/desktops/WallpaperStateFile.h"
 
 #include "common/PathText.h"
-#include "platform/linux/settings/AtomicFile.h"
 #include "platform/linux/session/StateFolder.h"
+#include "platform/linux/settings/AtomicFile.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,10 +1,10 @@
 #include "platform/linux/desktops/X11RootDesktop.h"
 
-#include "platform/linux/settings/AtomicFile.h"
-#include "platform/linux/images/BmpEncoder.h"
 #include "platform/linux/desktops/FieldList.h"
+#include "platform/linux/images/BmpEncoder.h"
 #include "platform/linux/images/ImageLoader.h"
 #include "platform/linux/images/WallpaperCanvas.h"
+#include "platform/linux/settings/AtomicFile.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

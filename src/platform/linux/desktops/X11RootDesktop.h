@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/linux/images/RgbImage.h"
 #include "platform/linux/desktops/SnapshotBackEnd.h"
 #include "platform/linux/desktops/WallpaperStateFile.h"
+#include "platform/linux/images/RgbImage.h"
 
 #include <compare>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "platform/linux/images/ImageLoader.h"
 
+#include "platform/linux/files/RegularFile.h"
 #include "platform/linux/images/BmpDecoder.h"
 #include "platform/linux/images/JpegDecoder.h"
-#include "platform/linux/files/RegularFile.h"
 
 #include <cerrno>
 #include <sys/stat.h>

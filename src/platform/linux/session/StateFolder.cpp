@@ -1,8 +1,8 @@
 #include "platform/linux/session/StateFolder.h"
 
-#include "platform/linux/settings/AtomicFile.h"
 #include "platform/linux/files/PrivateFolder.h"
 #include "platform/linux/session/XdgFolders.h"
+#include "platform/linux/settings/AtomicFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

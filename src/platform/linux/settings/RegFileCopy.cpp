@@ -1,6 +1,6 @@
 #include "common/KeptFileName.h"
-#include "platform/linux/settings/AtomicFile.h"
 #include "platform/linux/files/PosixFileOps.h"
+#include "platform/linux/settings/AtomicFile.h"
 #include "platform/linux/settings/RegFileRegistry.h"
 
 #include <fcntl.h>

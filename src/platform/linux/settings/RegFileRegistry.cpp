@@ -2,11 +2,11 @@
 
 #include "common/KeptFileName.h"
 #include "platform/PlatformFactory.h"
+#include "platform/linux/session/XdgFolders.h"
 #include "platform/linux/settings/AtomicFile.h"
 #include "platform/linux/settings/RegFileFormat.h"
 #include "platform/linux/settings/RegFileLock.h"
 #include "platform/linux/settings/RegFileWhole.h"
-#include "platform/linux/session/XdgFolders.h"
 #include "settings/RegData.h"
 #include "settings/RegistryRoots.h"
 #include "settings/SettingsKeys.h"
