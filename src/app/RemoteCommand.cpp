@@ -198,6 +198,10 @@ std::optional<RemoteCommand> CommandFromWord(const std::string& word) {
     return std::nullopt;
 }
 
+std::string RefusedLine(const std::string& reason) {
+    return remote::RefusedPrefix + reason;
+}
+
 std::string EncodeStatus(const StatusReport& status) {
     const std::string remaining = status.remaining ? std::to_string(*status.remaining) : "";
     std::string line;

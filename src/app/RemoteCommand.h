@@ -47,6 +47,8 @@ std::string VersionText();
 // The request word for a command, and back; nullopt for a word not known.
 std::string CommandWord(RemoteCommand command);
 std::optional<RemoteCommand> CommandFromWord(const std::string& word);
+// The answer line of a request refused for reason.
+std::string RefusedLine(const std::string& reason);
 
 // What --status reports.
 struct StatusReport {

@@ -1,6 +1,5 @@
 #include "ui/CMainDlg.h"
 
-#include "app/ExitCodes.h"
 #include "app/ProgramServices.h"
 #include "common/PathText.h"
 #include "common/Product.h"
@@ -14,8 +13,6 @@
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "ui/ControlIds.h"
-
-#include <chrono>
 
 namespace zarvo {
 
@@ -56,19 +53,10 @@ constexpr Tip kTips[] = {
 
 constexpr char16_t kPositions[][10] = {u" Center", u" Tile", u" Stretch", u" Fit", u" Fill"};
 
-// How long the end of the program waits in all for the jobs' threads. One
-// stuck in the file system (a picture on a share that no longer answers) is
-// left behind after it, so that the old wallpaper comes back and the program
-// ends within a few seconds whatever that thread does.
-constexpr auto kEndWait = std::chrono::seconds(2);
-
 } // namespace
 
 CMainDlg::CMainDlg(ProgramServices& services)
-    : services_(services), key_(services.registry),
-      applier_(services.desktop, services.ui, services.system, services.files) {
-    applier_.SaveOldWallpaper(oldWallpaper_);
-    oldWallpaper_.WallpaperRestored = true;
+    : services_(services), key_(services.registry), session_(services, *this, *this) {
     MapMessages();
     MapCommands();
 }
@@ -82,11 +70,9 @@ CMainDlg::~CMainDlg() {
 }
 
 void CMainDlg::MapMessages() {
-    OnMessage(msg::QueryEndSession, [this](const Message&) { return EndSession(); });
+    OnMessage(msg::QueryEndSession, [this](const Message&) { return session_.QueryEndSession(); });
     OnMessage(msg::EndSession, [this](const Message& message) -> std::intptr_t {
-        if (message.wParam != 0) {
-            SessionOver();
-        }
+        session_.EndSession(message.wParam != 0);
         return 0;
     });
     OnMatch([this](const Message& message) { return trayRegistered_ && message.code == trayMessage_; },
@@ -250,7 +236,7 @@ void CMainDlg::UpdateControls(bool show, bool group1, bool group2) {
 }
 
 void CMainDlg::EnterRunningState() {
-    oldWallpaper_.WallpaperRestored = false;
+    session_.oldWallpaper().ChangeBegins();
     running_ = true;
     paused_ = false;
     UpdateControls(false, true, false);
@@ -259,7 +245,7 @@ void CMainDlg::EnterRunningState() {
     window()->SetItemText(idc::RemoveButton, u"BG List");
     // No call of the last job's can be running now: its window went at its Stop.
     endedJob_.reset();
-    const ScanJob::Services jobServices{services_.registry,          services_.reader, applier_, services_.ui,
+    const ScanJob::Services jobServices{services_.registry,          services_.reader, session_.applier(), services_.ui,
                                         services_.host.dispatcher(), services_.clock};
     job_ = std::make_unique<CServiceDlg>(jobServices, services_.host, settings_, *this);
     services_.host.CreateModeless(idd::Loading, *job_, window());
@@ -284,16 +270,16 @@ void CMainDlg::EnterStoppedState(bool askRestore) {
     w.SetItemText(idc::RemoveButton, u"Remove");
     EndJob();
     if (askRestore) {
-        AskRestore();
+        session_.oldWallpaper().Ask(window());
     }
 }
 
 void CMainDlg::EndJob() {
     if (job_) {
         std::unique_ptr<CServiceDlg> ending = std::move(job_);
-        if (endBy_) {
+        if (const auto endBy = session_.endBy()) {
             // Before its window goes, which would end it without a deadline.
-            ending->job().End(*endBy_);
+            ending->job().End(*endBy);
         }
         if (DialogWindow* jobWindow = ending->window()) {
             jobWindow->Destroy();
@@ -302,75 +288,29 @@ void CMainDlg::EndJob() {
     }
 }
 
-void CMainDlg::BeginEnd() {
-    if (!endBy_) {
-        endBy_ = std::chrono::steady_clock::now() + kEndWait;
-        applier_.EndBy(*endBy_);
-    }
-}
-
-bool CMainDlg::LetWorkersEnd() {
-    BeginEnd();
+void CMainDlg::EndJobsBy(WorkerThread::Deadline deadline) {
     for (CServiceDlg* job : {job_.get(), endedJob_.get()}) {
         if (job != nullptr) {
-            job->job().End(*endBy_);
+            job->job().End(deadline);
         }
     }
-    return ScanJob::WaitForEndedJobs(*endBy_);
 }
 
 void CMainDlg::Close(int id) {
-    BeginEnd();
+    session_.BeginEnd();
     window()->Show(ShowCommand::Show);
     // The change ends before the old wallpaper may come back, so that no
     // worker of the job puts another one over it.
     EndJob();
-    if (!oldWallpaper_.WallpaperRestored) {
-        AskRestore();
+    if (session_.oldWallpaper().Pending()) {
+        session_.oldWallpaper().Ask(window());
     }
     window()->Destroy();
     services_.host.PostQuit(id);
 }
 
-void CMainDlg::AskRestore() {
-    applier_.RestoreOldWallpaper(oldWallpaper_, true, window());
-    // The session's end closed the question unanswered: restore as the end
-    // itself does, which can no longer tell that the change ran.
-    if (!oldWallpaper_.WallpaperRestored && services_.host.SessionEnding()) {
-        applier_.RestoreOldWallpaper(oldWallpaper_, false, window());
-    }
-}
-
-std::intptr_t CMainDlg::EndSession() {
-    BeginEnd();
-    if (running_) {
-        EnterStoppedState(false);
-        applier_.RestoreOldWallpaper(oldWallpaper_, false, window());
-        // The answer travels back through the window, so the window must
-        // outlive this message: a destroyed dialog can only answer "no".
-        services_.host.dispatcher().Post([this] {
-            if (window() != nullptr) {
-                window()->Destroy();
-            }
-        });
-    }
-    // True lets the session end; the process ends with it.
-    return 1;
-}
-
-void CMainDlg::SessionOver() {
-    // The query before has stopped the change and put the old wallpaper back
-    // if it ran. The program goes now rather than be cut off with the session,
-    // so that the window's end still runs (the copy of the old wallpaper
-    // deleted, the tray icon removed), and asks nothing: nobody is there to answer.
-    if (window() != nullptr) {
-        window()->Destroy();
-        services_.host.PostQuit(exitcode::SessionEnded);
-    }
-}
-
 void CMainDlg::OnDestroyWindow() {
-    applier_.DeleteSavedCopy(oldWallpaper_);
+    session_.oldWallpaper().DeleteSavedCopy();
     if (trayRegistered_) {
         services_.host.TrayDelete(*window());
     }
@@ -392,6 +332,10 @@ void CMainDlg::BringToFront() {
     if (window() != nullptr) {
         window()->BringToForeground();
     }
+}
+
+bool CMainDlg::HasDirectories() const {
+    return window()->ListCount(idc::DirectoryListBox) != 0;
 }
 
 std::vector<WString> CMainDlg::DirectoryItems() const {

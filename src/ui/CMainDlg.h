@@ -2,32 +2,31 @@
 
 #include "common/Product.h"
 #include "engine/JobViews.h"
-#include "engine/OldWallpaperRecord.h"
-#include "engine/WallpaperApplier.h"
 #include "settings/AppSettings.h"
 #include "settings/DirectoryList.h"
 #include "settings/RegistryKey.h"
 #include "ui/CBalloon.h"
 #include "ui/CServiceDlg.h"
+#include "ui/ChangeControl.h"
 #include "ui/Dialog.h"
+#include "ui/SessionControl.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 
 namespace zarvo {
 
 struct ProgramServices;
 
-// The program's settings window and the owner of everything that lives for
-// the whole run: the settings, the directory list, the tray icon and, while
-// the change runs, its job.
-class CMainDlg : public Dialog, public MainDialogView {
+// The program's settings window: the settings, the directory list, the tray
+// icon, the change's state and, while the change runs, its job. What the run
+// needs beside the window (the old wallpaper, the command line channel, the
+// session's end) is its SessionControl's.
+class CMainDlg : public Dialog, public MainDialogView, public ChangeControl {
 public:
     static constexpr const char16_t* TrayTip = ProductName;
 
-    // Records the wallpaper in place now, before any window exists.
+    // Its SessionControl records the wallpaper in place now, before any window exists.
     explicit CMainDlg(ProgramServices& services);
     ~CMainDlg() override;
 
@@ -46,31 +45,21 @@ public:
     std::vector<WString> DirectoryItems() const override;
     void ServiceAbort() override { EnterStoppedState(false); }
 
-    // Commands from outside the window (the command line): each does what its
-    // button does but never asks a question. nullopt when done, otherwise why
-    // it is refused in this state.
-    // The change's answer comes once the desktop has taken the picture (or
-    // not), from the thread that made it; a refusal comes at once.
-    using ChangeAnswer = std::function<void(std::optional<std::string> refusal)>;
-    void CommandChange(bool next, ChangeAnswer answer);
-    std::optional<std::string> CommandPause(bool pause);
-    std::optional<std::string> CommandStart();
-    // Stops without the restore question and leaves the current picture, or
-    // restores the old one when asked; restoring also works once stopped.
-    std::optional<std::string> CommandStop(bool restore);
-    void CommandShow();
+    // ChangeControl, for what the session does to the change.
+    bool Running() const override { return running_; }
+    bool Paused() const override { return paused_; }
+    const AppSettings& settings() const override { return settings_; }
+    ScanJob* RunningJob() override { return job_ ? &job_->job() : nullptr; }
+    bool HasDirectories() const override;
+    void StartChange() override { EnterRunningState(); }
+    void StopChange() override { EnterStoppedState(false); }
+    void PauseOrResume() override;
+    void EndJobsBy(WorkerThread::Deadline deadline) override;
 
     bool AutoStart = false;
-    bool Running() const { return running_; }
-    bool Paused() const { return paused_; }
     bool AboutOpen() const { return aboutOpen_; }
-    const AppSettings& settings() const { return settings_; }
-    const OldWallpaperRecord& oldWallpaper() const { return oldWallpaper_; }
-    // After the message loop: ends what is left of the jobs and waits for
-    // their threads, until the end's deadline. False when one is still
-    // running (stuck in the file system): this dialog and the services must
-    // then never be destroyed, as that thread still uses them.
-    bool LetWorkersEnd();
+    SessionControl& session() { return session_; }
+    const OldWallpaperRecord& oldWallpaper() const { return session_.oldWallpaper().record(); }
     CServiceDlg* job() { return job_.get(); }
     unsigned trayMessage() const { return trayMessage_; }
     bool TrayShown() const { return trayShown_; }
@@ -82,13 +71,7 @@ private:
     void FatalSettingsEnd();
     // Destroys the running job's window, which ends the job.
     void EndJob();
-    // The program is ending: from now on, nothing waits for a worker beyond
-    // one deadline, however the end came about.
-    void BeginEnd();
     void Close(int id);
-    void AskRestore();
-    std::intptr_t EndSession();
-    void SessionOver();
     void OnDestroyWindow();
     std::intptr_t OnTray(const Message& message);
     std::vector<MenuItem> TrayMenuItems() const;
@@ -96,7 +79,6 @@ private:
 
     void SetCountdownSeen(bool seen);
     void StartOrStop();
-    void PauseOrResume();
     void OpenCurrent(bool directory);
     void ShowBackgroundsList();
     void SetSort(int mode);
@@ -115,8 +97,8 @@ private:
     ProgramServices& services_;
     AppSettings settings_;
     RegistryKey key_;
-    WallpaperApplier applier_;
-    OldWallpaperRecord oldWallpaper_;
+    // Before the jobs, whose threads use its applier.
+    SessionControl session_;
     std::optional<DirectoryList> directories_;
     CBalloon tips_;
     bool running_ = false;
@@ -132,7 +114,6 @@ private:
     // A stopped job's window is gone, but a call of its own may still be on
     // the stack (its Cancel button stops the change): it is released at the next Start.
     std::unique_ptr<CServiceDlg> endedJob_;
-    std::optional<WorkerThread::Deadline> endBy_;
 };
 
 } // namespace zarvo

@@ -110,7 +110,7 @@ void CMainDlg::SettingsWriteFailed() {
 void CMainDlg::StartOrStop() {
     if (running_) {
         EnterStoppedState(true);
-    } else if (window()->ListCount(idc::DirectoryListBox) == 0) {
+    } else if (!HasDirectories()) {
         services_.ui.ShowMessage(window(), u"There is no directory to use!", texts::Caption, mb::Ok | mb::IconWarning);
     } else {
         EnterRunningState();
