@@ -4,6 +4,7 @@
 #include "ui/CAboutDlg.h"
 
 #include "common/Hex.h"
+#include "common/Product.h"
 #include "common/Text.h"
 
 #include <algorithm>
@@ -111,6 +112,12 @@ std::optional<long long> Number(const std::string& text) {
     return value;
 }
 
+// A line for the error stream, after the program's name as a command line
+// tool's messages go.
+std::string Complaint(const std::string& message) {
+    return std::string(FileSystemName) + ": " + message + "\n";
+}
+
 // A running instance that is busy is asked again, a little later each time,
 // for about two seconds in all.
 std::optional<std::string> SendWhileBusy(InstanceGuard& guard, const std::string& request) {
@@ -169,7 +176,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
 }
 
 std::string UsageText() {
-    return "Usage: zarvo-desktop [--next | --previous | --pause | --resume | --start | --stop [--restore] |\n"
+    return "Usage: " ZARVO_FILE_SYSTEM_NAME
+           " [--next | --previous | --pause | --resume | --start | --stop [--restore] |\n"
            "                     --show | --status [--json] | --help | --version]\n"
            "Without an option the program starts (\"-S\": and starts changing the wallpaper).\n"
            "An option controls the program that is running: exit 0 done, 3 none running,\n"
@@ -317,12 +325,12 @@ int RunCommandLine(const ParsedCommandLine& parsed, InstanceGuard& guard, std::s
     }
     const std::optional<std::string> answer = SendWhileBusy(guard, CommandWord(parsed.command));
     if (!answer) {
-        err = "zarvo-desktop: no instance is running\n";
+        err = Complaint("no instance is running");
         return remote::NoInstance;
     }
     if (*answer == InstanceBusyAnswer) {
         // The instance runs, and refuses for now: the code of a refusal.
-        err = "zarvo-desktop: the running instance is busy; try again\n";
+        err = Complaint("the running instance is busy; try again");
         return remote::Refused;
     }
     const std::string refused = remote::RefusedPrefix;
@@ -331,7 +339,7 @@ int RunCommandLine(const ParsedCommandLine& parsed, InstanceGuard& guard, std::s
         return remote::Done;
     }
     if (answer->compare(0, refused.size(), refused) == 0) {
-        err = "zarvo-desktop: " + answer->substr(refused.size()) + "\n";
+        err = Complaint(answer->substr(refused.size()));
         return remote::Refused;
     }
     if (parsed.command == RemoteCommand::Status && answer->compare(0, statusPrefix.size(), statusPrefix) == 0) {
@@ -341,7 +349,7 @@ int RunCommandLine(const ParsedCommandLine& parsed, InstanceGuard& guard, std::s
         }
     }
     // An older or foreign instance that does not know the request.
-    err = "zarvo-desktop: the running instance did not understand the request\n";
+    err = Complaint("the running instance did not understand the request");
     return remote::Refused;
 }
 

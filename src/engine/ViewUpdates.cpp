@@ -43,11 +43,9 @@ void ViewUpdates::Post(std::function<void(const JobViews&)> update) {
 void ViewUpdates::PostProgress(WString text) {
     {
         std::lock_guard lock(mutex_);
-        pendingProgress_ = std::move(text);
-        if (progressPosted_ || HasEnded()) {
+        if (HasEnded() || !progress_.Offer(std::move(text))) {
             return;
         }
-        progressPosted_ = true;
     }
     dispatcher_.Post([self = shared_from_this()] { self->DeliverProgress(); });
 }
@@ -56,8 +54,7 @@ void ViewUpdates::DeliverProgress() {
     std::optional<WString> text;
     {
         std::lock_guard lock(mutex_);
-        text.swap(pendingProgress_);
-        progressPosted_ = false;
+        text = progress_.Take();
     }
     if (text && !HasEnded()) {
         views_.loading->SetProgressText(*text);
@@ -72,7 +69,7 @@ void ViewUpdates::BeginRun(std::uint64_t run) {
 void ViewUpdates::EndRun() {
     std::lock_guard lock(mutex_);
     activeRun_ = 0;
-    pendingCountdown_.reset();
+    countdown_.Drop();
 }
 
 void ViewUpdates::SetCountdownSeen(bool seen) {
@@ -82,35 +79,27 @@ void ViewUpdates::SetCountdownSeen(bool seen) {
 void ViewUpdates::PostCountdown(std::uint64_t run, const ChangeCountdown& left, Clock::Duration at) {
     {
         std::lock_guard lock(mutex_);
-        if (run != activeRun_) {
+        if (run != activeRun_ || HasEnded() || !countdown_.Offer(PendingCountdown{run, left, at})) {
             return;
         }
-        pendingCountdown_ = PendingCountdown{left, at};
-        pendingCountdownRun_ = run;
-        if (countdownPosted_ || HasEnded()) {
-            return;
-        }
-        countdownPosted_ = true;
     }
     dispatcher_.Post([self = shared_from_this()] { self->DeliverCountdown(); });
 }
 
 void ViewUpdates::DeliverCountdown() {
     std::optional<PendingCountdown> pending;
-    std::uint64_t run = 0;
     {
         std::lock_guard lock(mutex_);
-        countdownPosted_ = false;
-        if (pendingCountdownRun_ == activeRun_) {
-            pending.swap(pendingCountdown_);
-            run = pendingCountdownRun_;
+        pending = countdown_.Take();
+        // A countdown of a run that has ended since is not shown.
+        if (pending && pending->run != activeRun_) {
+            pending.reset();
         }
-        pendingCountdown_.reset();
     }
     if (!pending || HasEnded()) {
         return;
     }
-    counting_ = Counting{run, pending->left, pending->at, counting_.chain + 1};
+    counting_ = Counting{pending->run, pending->left, pending->at, counting_.chain + 1};
     ShowCountdownSecond();
 }
 

@@ -4,6 +4,7 @@
 #include "common/Text.h"
 #include "engine/ChangeCountdown.h"
 #include "engine/JobViews.h"
+#include "engine/LatestValue.h"
 
 #include <atomic>
 #include <cstdint>
@@ -89,15 +90,13 @@ private:
     Counting counting_;
 
     std::mutex mutex_;
-    std::optional<WString> pendingProgress_;
-    bool progressPosted_ = false;
+    LatestValue<WString> progress_;
     struct PendingCountdown {
+        std::uint64_t run = 0;
         ChangeCountdown left;
         Clock::Duration at{};
     };
-    std::optional<PendingCountdown> pendingCountdown_;
-    std::uint64_t pendingCountdownRun_ = 0;
-    bool countdownPosted_ = false;
+    LatestValue<PendingCountdown> countdown_;
     std::uint64_t activeRun_ = 0; // 0: no changer counts
     std::uint64_t lastTicket_ = 0;
     std::uint64_t shownTicket_ = 0;

@@ -47,7 +47,7 @@ void ExportCommand::Run(DialogWindow* owner, bool runOnLogin) {
     request.filterName = u"Registration Files (*.reg)";
     request.filterPattern = u"*.reg";
     request.defaultExtension = u"reg";
-    request.initialName = u"ZarvoDesktop";
+    request.initialName = CompactName;
     request.overwritePrompt = true;
     const auto path = ui_.AskSaveFile(owner, request);
     if (!path) {

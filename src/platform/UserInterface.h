@@ -29,7 +29,7 @@ struct SaveFileRequest {
     WString filterName;       // "Registration Files (*.reg)"
     WString filterPattern;    // "*.reg"
     WString defaultExtension; // "reg"
-    WString initialName;      // "ZarvoDesktop"
+    WString initialName;      // CompactName
     bool overwritePrompt = true;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/win32/Win32InstanceGuard.h"
 
+#include "common/Product.h"
 #include "platform/PlatformFactory.h"
 #include "platform/win32/WinText.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 constexpr ULONG_PTR kRequest = 0x5A44'0001;
 constexpr ULONG_PTR kAnswer = 0x5A44'0002;
-constexpr wchar_t kAnswerClass[] = L"ZarvoDesktopAnswer";
+constexpr wchar_t kAnswerClass[] = L"" ZARVO_COMPACT_NAME "Answer";
 // A command may apply a picture before it is answered.
 constexpr UINT kAnswerWaitMs = 20000;
 

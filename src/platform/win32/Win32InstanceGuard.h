@@ -20,7 +20,7 @@ public:
     static constexpr const char16_t* MainDialogTitle = ProductName;
     // The message-only window that takes commands, named after the mutex so
     // that it belongs to the same guard.
-    static constexpr char16_t CommandWindowClass[] = u"ZarvoDesktopCommands";
+    static constexpr char16_t CommandWindowClass[] = u"" ZARVO_COMPACT_NAME "Commands";
 
     // Tests pass names of their own so that they do not depend on each other.
     explicit Win32InstanceGuard(WString mutexName = DefaultMutexName, WString windowTitle = MainDialogTitle);

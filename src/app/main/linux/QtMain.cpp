@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     WidenDisplaySocket();
     QApplication::setApplicationName(QStringLiteral(ZARVO_PRODUCT_NAME));
-    QApplication::setDesktopFileName(QStringLiteral("com.zarvo.Desktop"));
+    QApplication::setDesktopFileName(QStringLiteral(ZARVO_APPLICATION_ID));
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {

@@ -1,7 +1,9 @@
 #include "platform/linux/session/PosixInstanceGuard.h"
 
+#include "common/Product.h"
 #include "platform/PlatformFactory.h"
 #include "platform/linux/files/PrivateFolder.h"
+#include "platform/linux/session/RuntimeDirectory.h"
 #include "platform/linux/session/XdgFolders.h"
 
 #include <algorithm>
@@ -227,18 +229,14 @@ void PosixInstanceGuard::Release() {
 }
 
 std::filesystem::path PosixInstanceGuard::DefaultSocketPath() {
-    const std::string name = "zarvo-desktop-" + SessionName() + ".sock";
+    const std::string name = std::string(FileSystemName) + "-" + SessionName() + ".sock";
     // The session's runtime folder is the session's own: it is used, never made.
     if (const std::filesystem::path runtime = XdgRuntimeDir(); !runtime.empty() && IsPrivateFolder(runtime)) {
         return runtime / name;
     }
     // Anyone may have made the folder in the temporary directory first, and
     // it is only ours when it passes the check after creation.
-    std::error_code error;
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    const std::string ownFolder = "zarvo-desktop-" + std::to_string(geteuid());
-    for (const std::filesystem::path& folder :
-         {error ? std::filesystem::path() : temporary / ownFolder, XdgCacheHome() / "zarvo-desktop"}) {
+    for (const std::filesystem::path& folder : {OwnRuntimeDirectory(), XdgCacheHome() / FileSystemName}) {
         if (folder.empty() || !folder.is_absolute()) {
             continue;
         }

@@ -1,5 +1,6 @@
 #include "platform/linux/session/RuntimeDirectory.h"
 
+#include "common/Product.h"
 #include "platform/linux/files/PrivateFolder.h"
 #include "platform/linux/session/XdgFolders.h"
 
@@ -13,9 +14,14 @@ std::filesystem::path RuntimeDirectory() {
     if (auto runtime = XdgRuntimeDir(); !runtime.empty()) {
         return runtime;
     }
+    return OwnRuntimeDirectory();
+}
+
+std::filesystem::path OwnRuntimeDirectory() {
     std::error_code error;
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    return error ? std::filesystem::path() : temporary / ("zarvo-desktop-" + std::to_string(geteuid()));
+    return error ? std::filesystem::path()
+                 : temporary / (std::string(FileSystemName) + "-" + std::to_string(geteuid()));
 }
 
 void ProvideRuntimeDirectory() {

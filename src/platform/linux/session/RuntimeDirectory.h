@@ -9,6 +9,12 @@ namespace zarvo {
 // the temporary folder (made when missing).
 std::filesystem::path RuntimeDirectory();
 
+// The folder of our own that stands in for the session's runtime folder:
+// zarvo-desktop-<uid> in the temporary folder ($TMPDIR, else /tmp). Only named,
+// neither made nor checked: anyone may have made it first. Empty when there
+// is no temporary folder.
+std::filesystem::path OwnRuntimeDirectory();
+
 // Where the session names no runtime folder, names ours in XDG_RUNTIME_DIR, so
 // that the libraries the program uses find the same one without a warning on
 // the terminal. Only a folder of this user's alone is named. Call before any

@@ -1,5 +1,6 @@
 #include "platform/linux/session/StateFolder.h"
 
+#include "common/Product.h"
 #include "platform/linux/files/PrivateFolder.h"
 #include "platform/linux/session/XdgFolders.h"
 #include "platform/linux/settings/AtomicFile.h"
@@ -11,7 +12,7 @@ namespace zarvo {
 
 std::filesystem::path StateFolder::Default() {
     const std::filesystem::path state = XdgStateHome();
-    return state.empty() ? state : state / "zarvo-desktop";
+    return state.empty() ? state : state / FileSystemName;
 }
 
 bool StateFolder::Prepare(const std::filesystem::path& folder) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Product.h"
 #include "common/Text.h"
 
 #include <filesystem>
@@ -16,7 +17,7 @@ class AutostartMirror {
 public:
     explicit AutostartMirror(std::filesystem::path autostartDir) : dir_(std::move(autostartDir)) {}
 
-    std::filesystem::path EntryPath() const { return dir_ / "zarvo-desktop.desktop"; }
+    std::filesystem::path EntryPath() const { return dir_ / (ZARVO_FILE_SYSTEM_NAME ".desktop"); }
 
     // Writes the entry for the Run value's command line, or removes it when
     // there is no value. Returns 0 or an errno value.

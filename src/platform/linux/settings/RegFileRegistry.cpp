@@ -1,6 +1,7 @@
 #include "platform/linux/settings/RegFileRegistry.h"
 
 #include "common/KeptFileName.h"
+#include "common/Product.h"
 #include "platform/PlatformFactory.h"
 #include "platform/linux/session/XdgFolders.h"
 #include "platform/linux/settings/AtomicFile.h"
@@ -95,7 +96,7 @@ RegFileRegistry::RegFileRegistry(std::filesystem::path regFile, std::filesystem:
 
 std::filesystem::path RegFileRegistry::DefaultRegFilePath() {
     const std::filesystem::path config = XdgConfigHome();
-    return config.empty() ? config : config / "zarvo-desktop" / "registry.reg";
+    return config.empty() ? config : config / FileSystemName / "registry.reg";
 }
 
 std::filesystem::path RegFileRegistry::DefaultAutostartDir() {
