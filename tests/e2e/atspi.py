@@ -4,6 +4,8 @@
     atspi.py focused                 prints ROLE:NAME of the object with the focus
     atspi.py states NAME             prints the states of the first control of that name
     atspi.py text NAME               prints the text of the first control of that name
+    atspi.py role NAME               prints the role of the first control of that name
+    atspi.py press NAME              does the first action (press) of the control of that name
     atspi.py check WINDOW...         checks every focusable control of each window:
                                      a name without blanks at its ends, and the role
                                      its name calls for; prints ROLE:NAME of each
@@ -119,15 +121,23 @@ def main(argv):
             return 1
         print(f"{node.getRoleName()}:{node.name}")
         return 0
-    if command in ("states", "text") and len(argv) == 3:
+    if command in ("states", "text", "role") and len(argv) == 3:
         node = first_named(app, argv[2])
         if node is None:
             return 1
-        if command == "states":
+        if command == "role":
+            print(node.getRoleName())
+        elif command == "states":
             print(" ".join(sorted(pyatspi.stateToString(s) for s in node.getState().getStates())))
         else:
             text = node.queryText()
             print(text.getText(0, text.characterCount))
+        return 0
+    if command == "press" and len(argv) == 3:
+        node = first_named(app, argv[2])
+        if node is None:
+            return 1
+        node.queryAction().doAction(0)
         return 0
     if command == "check":
         return 0 if check(app, argv[2:]) else 1
