@@ -16,6 +16,8 @@ minutes=10
 source "$(dirname "$0")/xvfb-setup.sh"
 # shellcheck source=tests/e2e/atspi-setup.sh
 source "$(dirname "$0")/atspi-setup.sh"
+# The dialog stands in the middle of the screen: the picture is read in a corner.
+pixel() { import -window root -crop 1x1+4+4 txt:- 2>/dev/null | tail -n 1; }
 
 tree_holds() { # window title...
     /usr/bin/python3 "$atspi" check "$@" >"$work/tree.txt" 2>&1

@@ -17,7 +17,8 @@ import sys
 
 import pyatspi
 
-PROGRAM = "zarvo-desktop"
+# The application as Qt names it on the bus: its display name, or its binary.
+PROGRAMS = {"Zarvo Desktop", "zarvo-desktop"}
 
 # The roles a screen reader must hear for the controls that are not plain push buttons.
 EXPECTED_ROLES = {
@@ -35,11 +36,21 @@ EXPECTED_ROLES = {
 BUTTON_ROLES = {"push button", "toggle button"}
 
 
+def spoken_name(node):
+    """The name a screen reader says: a combo box's own name is its value on
+    this bus; what names it is the label it is labelled by."""
+    if node.getRoleName() == "combo box":
+        for relation in node.getRelationSet():
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY and relation.getNTargets() > 0:
+                return relation.getTarget(0).name
+    return node.name or ""
+
+
 def program():
     desktop = pyatspi.Registry.getDesktop(0)
     for index in range(desktop.childCount):
         app = desktop.getChildAtIndex(index)
-        if app is not None and app.name == PROGRAM:
+        if app is not None and app.name in PROGRAMS:
             return app
     return None
 
@@ -60,7 +71,7 @@ def windows(app):
 def first_named(app, name):
     for window in windows(app):
         for node in descendants(window):
-            if node.name == name:
+            if spoken_name(node) == name:
                 return node
     return None
 
@@ -89,7 +100,7 @@ def check(app, titles):
             if not node.getState().contains(pyatspi.STATE_FOCUSABLE):
                 continue
             role = node.getRoleName()
-            name = node.name or ""
+            name = spoken_name(node)
             problems = []
             if not name.strip():
                 problems.append("no name")
@@ -119,7 +130,7 @@ def main(argv):
         node = focused(app)
         if node is None:
             return 1
-        print(f"{node.getRoleName()}:{node.name}")
+        print(f"{node.getRoleName()}:{spoken_name(node)}")
         return 0
     if command in ("states", "text", "role") and len(argv) == 3:
         node = first_named(app, argv[2])

@@ -28,6 +28,16 @@ QAccessibleInterface* Accessible(QtDialogWindow& window, int id) {
     return QAccessible::queryAccessibleInterface(window.Item(id));
 }
 
+// What a screen reader says: a combo box's own name is its value on the Linux
+// bus; the label that names it is its buddy.
+QString SpokenName(QAccessibleInterface* control) {
+    if (control->role() == QAccessible::ComboBox) {
+        const auto labels = control->relations(QAccessible::Label);
+        return labels.isEmpty() ? QString() : labels.front().first->text(QAccessible::Name);
+    }
+    return control->text(QAccessible::Name);
+}
+
 class QtAccessibilityTest : public testing::Test {
 protected:
     ~QtAccessibilityTest() override {
@@ -94,7 +104,7 @@ TEST_F(QtAccessibilityTest, EveryControlIsNamedWithoutPaddingAndAnnouncedAsWhatI
         SCOPED_TRACE(c.name);
         QAccessibleInterface* control = Accessible(*windows[c.dialogId], c.id);
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->text(QAccessible::Name), QString::fromUtf8(c.name));
+        EXPECT_EQ(SpokenName(control), QString::fromUtf8(c.name));
         EXPECT_EQ(control->role(), c.role);
     }
 }

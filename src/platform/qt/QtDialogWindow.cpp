@@ -448,6 +448,19 @@ void QtDialogWindow::NameItem(int id) {
     if (widget->accessibleName() != name) {
         widget->setAccessibleName(name);
     }
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        // On the Linux accessibility bus a combo box's name is its value; a
+        // screen reader says the label that names it as its buddy. The group
+        // box around it is no such label, so it gets one that is never shown.
+        auto* label = combo->property("zarvoLabel").value<QLabel*>();
+        if (label == nullptr) {
+            label = new QLabel(this);
+            label->hide();
+            label->setBuddy(combo);
+            combo->setProperty("zarvoLabel", QVariant::fromValue(label));
+        }
+        label->setText(name);
+    }
 }
 
 WString QtDialogWindow::ItemText(int id) const {
