@@ -52,7 +52,8 @@ key_to Tab "push button:Hide"
 key_to Tab "push button:About"
 key_to Tab "push button:Add"
 key_to Tab "list:Background directories"
-key_gives Down "the first folder selected" has_state "$work/pictures" selected
+key_gives End "the last folder selected" has_state "$work/more" selected
+key_gives Home "the first folder selected" has_state "$work/pictures" selected
 key_to Tab "push button:Remove"
 key_to Tab "push button:Clear List"
 key_to Tab "combo box:Position"

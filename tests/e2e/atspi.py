@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The Linux program's windows as a screen reader sees them, over AT-SPI.
 
-    atspi.py focused                 prints ROLE:NAME of the object with the focus
+    atspi.py focused                 prints ROLE:NAME of the control with the focus
     atspi.py states NAME             prints the states of the first control of that name
     atspi.py text NAME               prints the text of the first control of that name
     atspi.py role NAME               prints the role of the first control of that name
@@ -77,10 +77,12 @@ def first_named(app, name):
 
 
 def focused(app):
+    """The dialog's control with the focus. Its rows are left out: Qt calls a
+    list's current row focused even after the list has lost the focus."""
     for window in windows(app):
         if not window.getState().contains(pyatspi.STATE_ACTIVE):
             continue
-        for node in descendants(window):
+        for node in windows(window):
             if node.getState().contains(pyatspi.STATE_FOCUSED):
                 return node
     return None
