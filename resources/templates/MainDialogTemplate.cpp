@@ -11,7 +11,9 @@ constexpr std::uint32_t kButton = kChild | ws::TabStop | bs::PushButton;
 constexpr std::uint32_t kIconButton = kButton | bs::Icon;
 constexpr std::uint32_t kRadio = kChild | bs::RadioButton;
 constexpr std::uint32_t kCheck = kChild | ws::TabStop | bs::AutoCheckBox;
-constexpr std::uint32_t kNumberEdit = kChild | ws::Border | es::Number | es::ReadOnly | es::AutoHScroll;
+// The hours and minutes are tab stops, so that the keyboard reaches them: their
+// arrow keys step the numbers as the arrows beside them do.
+constexpr std::uint32_t kNumberEdit = kChild | ws::TabStop | ws::Border | es::Number | es::ReadOnly | es::AutoHScroll;
 constexpr std::uint32_t kUpDown = kChild | uds::SetBuddyInt | uds::AutoBuddy | uds::ArrowKeys;
 constexpr std::uint32_t kText = kChild | ss::Left;
 constexpr std::uint32_t kGroupBox = kChild | bs::GroupBox;
@@ -31,9 +33,11 @@ constexpr ControlTemplate kControls[] = {
     {idc::ClearListButton, ControlKind::PushButton, u"Clear List", 238, 52, 60, 14, kButton},
     {idc::PositionCombo, ControlKind::ComboBox, u"", 22, 104, 56, 30,
      kChild | ws::TabStop | ws::VScroll | cbs::DropDownList},
-    {idc::ByNameRadio, ControlKind::RadioButton, u" By Name", 127, 99, 46, 10, kRadio},
+    // The two radio buttons make a group of their own: the checked one is the tab
+    // stop and the arrow keys move between the two, checking the one they reach.
+    {idc::ByNameRadio, ControlKind::RadioButton, u" By Name", 127, 99, 46, 10, kRadio | ws::Group},
     {idc::ShuffleRadio, ControlKind::RadioButton, u" Shuffle", 127, 117, 41, 10, kRadio},
-    {idc::RunOnLoginCheck, ControlKind::CheckBox, u" Run On Login", 230, 99, 61, 10, kCheck},
+    {idc::RunOnLoginCheck, ControlKind::CheckBox, u" Run On Login", 230, 99, 61, 10, kCheck | ws::Group},
     {idc::HideLoadingCheck, ControlKind::CheckBox, u" Hide Loading", 230, 111, 59, 10, kCheck},
     {idc::SubDirectoriesCheck, ControlKind::CheckBox, u" Include SubDires", 230, 123, 67, 10, kCheck},
     {idc::ManageArrow, ControlKind::PushButton, u"", 229, 138, 10, 10, kButton},

@@ -1,11 +1,13 @@
 #include "platform/qt/QtDialogWindow.h"
 
+#include "platform/qt/QtAccessibleRoles.h"
 #include "platform/qt/QtClickLabel.h"
 #include "platform/qt/QtImages.h"
 #include "platform/qt/QtListView.h"
 #include "platform/qt/QtManualRadioButton.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtUpDown.h"
+#include "ui/AccessibleNames.h"
 #include "ui/ControlIds.h"
 #include "ui/WindowStyles.h"
 
@@ -69,6 +71,7 @@ bool IsTransparentStatic(ControlKind kind) {
 
 QtDialogWindow::QtDialogWindow(const DialogTemplate& dialogTemplate, DialogHandler& handler, QtDialogWindow* owner)
     : QDialog(owner), handler_(handler), templateId_(dialogTemplate.id) {
+    InstallAccessibleRoles();
     setObjectName(QString::number(dialogTemplate.id));
     Build(dialogTemplate);
 }
@@ -158,7 +161,9 @@ QWidget* QtDialogWindow::MakeControl(const ControlTemplate& control, QWidget* pr
         break;
     }
     case ControlKind::RadioButton: {
-        auto* radio = new QtManualRadioButton(this);
+        // A radio button without the group style joins the group of the one before it.
+        auto* before = dynamic_cast<QtManualRadioButton*>(previous);
+        auto* radio = new QtManualRadioButton(this, (control.style & ws::Group) != 0 ? nullptr : before);
         radio->setText(text);
         connect(radio, &QRadioButton::clicked, this, [this, id] { DeliverCommand(id, notify::Clicked); });
         widget = radio;
@@ -268,12 +273,15 @@ QWidget* QtDialogWindow::MakeControl(const ControlTemplate& control, QWidget* pr
         widget->setFocusPolicy(Qt::NoFocus);
     } else if (IsTransparentStatic(control.kind)) {
         widget->setFocusPolicy(Qt::NoFocus);
+    } else if (control.kind == ControlKind::RadioButton) {
+        // Its focus follows its check (QtManualRadioButton).
     } else {
         widget->setFocusPolicy((control.style & ws::TabStop) != 0 ? Qt::StrongFocus : Qt::ClickFocus);
     }
     if (id != idc::Static) {
         widget->setObjectName(QString::number(id));
         items_[id] = widget;
+        NameItem(id);
     }
     if (control.edges != follow::None) {
         // QRect's right and bottom are the last pixel inside; a ControlPlace's lie just outside.
@@ -421,6 +429,38 @@ void QtDialogWindow::SetItemText(int id, WStringView text) {
     } else if (auto* combo = As<QComboBox>(id)) {
         combo->setCurrentIndex(combo->findText(value));
     }
+    NameItem(id);
+}
+
+void QtDialogWindow::NameItem(int id) {
+    QWidget* widget = Item(id);
+    // Labels, frames and group boxes are read by their own text.
+    QString caption;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        caption = button->text();
+    } else if (widget == nullptr || (!qobject_cast<QLineEdit*>(widget) && !qobject_cast<QComboBox*>(widget) &&
+                                     !qobject_cast<QAbstractItemView*>(widget) && !dynamic_cast<QtUpDown*>(widget))) {
+        return;
+    }
+    const auto icon = icons_.find(id);
+    const QString name =
+        ToQString(AccessibleName(templateId_, id, FromQString(caption), icon != icons_.end() ? icon->second : 0));
+    if (widget->accessibleName() != name) {
+        widget->setAccessibleName(name);
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        // On the Linux accessibility bus a combo box's name is its value; a
+        // screen reader says the label that names it as its buddy. The group
+        // box around it is no such label, so it gets one that is never shown.
+        auto* label = combo->property("zarvoLabel").value<QLabel*>();
+        if (label == nullptr) {
+            label = new QLabel(this);
+            label->hide();
+            label->setBuddy(combo);
+            combo->setProperty("zarvoLabel", QVariant::fromValue(label));
+        }
+        label->setText(name);
+    }
 }
 
 WString QtDialogWindow::ItemText(int id) const {
@@ -479,6 +519,8 @@ void QtDialogWindow::SetItemIcon(int id, int iconId, int size) {
     } else if (auto* label = As<QLabel>(id)) {
         label->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(side, side));
     }
+    icons_[id] = iconId;
+    NameItem(id);
 }
 
 bool QtDialogWindow::SetItemFont(int id, const FontRequest& request) {
@@ -799,7 +841,12 @@ void QtDialogWindow::keyPressEvent(QKeyEvent* event) {
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (defaultButton_ == nullptr) {
+        // As in the platform's dialogs, a push button with the focus stands in
+        // for the default one, so that the keyboard can press every button.
+        if (auto* focused = qobject_cast<QPushButton*>(focusWidget());
+            focused != nullptr && focused->isVisible() && focused->isEnabled()) {
+            focused->click();
+        } else if (defaultButton_ == nullptr) {
             DeliverCommand(cmd::Ok, notify::Clicked);
         } else if (defaultButton_->isVisible() && defaultButton_->isEnabled()) {
             defaultButton_->click();

@@ -111,10 +111,13 @@ private:
     QWidget* MakeControl(const ControlTemplate& control, QWidget* previous);
     template <typename Widget> Widget* As(int id) const { return dynamic_cast<Widget*>(Item(id)); }
     void SetLinkText(int id);
+    // Gives the control the name a screen reader says (ui/AccessibleNames.h).
+    void NameItem(int id);
 
     DialogHandler& handler_;
     int templateId_;
     std::map<int, QWidget*> items_;
+    std::map<int, int> icons_; // the icon each control shows, which may name it
     QPushButton* defaultButton_ = nullptr;
     int baseWidth_ = 1;
     int baseHeight_ = 1;

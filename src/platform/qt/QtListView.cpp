@@ -3,6 +3,7 @@
 #include "ui/Messages.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 
@@ -17,6 +18,8 @@ QtListView::QtListView(QWidget* parent, std::function<void(int code)> onClick)
     setSortingEnabled(false);
     setWordWrap(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the dialog's next control, as the platform's list view does.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     // Fixed row heights keep a million rows as cheap as ten.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -63,6 +66,15 @@ void QtListView::mousePressEvent(QMouseEvent* event) {
     }
     if (event->button() == Qt::RightButton && onClick_) {
         onClick_(notify::RightClick);
+    }
+}
+
+void QtListView::keyPressEvent(QKeyEvent* event) {
+    QTableView::keyPressEvent(event);
+    // A row chosen with the keyboard holds the selection mark, as a clicked one does.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isRowSelected(current.row(), {})) {
+        mark_ = current.row();
     }
 }
 

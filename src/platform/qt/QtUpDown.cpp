@@ -12,6 +12,9 @@ QtUpDown::QtUpDown(QWidget* parent, std::function<bool(int delta)> allowStep)
     : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)), allowStep_(std::move(allowStep)) {
     up_->setArrowType(Qt::UpArrow);
     down_->setArrowType(Qt::DownArrow);
+    // The arrows draw no words; a screen reader still says which is which.
+    up_->setAccessibleName(QStringLiteral("Up"));
+    down_->setAccessibleName(QStringLiteral("Down"));
     for (QToolButton* arrow : {up_, down_}) {
         arrow->setFocusPolicy(Qt::NoFocus);
         arrow->setAutoRepeat(true);

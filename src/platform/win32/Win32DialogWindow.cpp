@@ -1,8 +1,10 @@
 #include "platform/win32/Win32DialogWindow.h"
 
+#include "platform/win32/Win32AccessibleName.h"
 #include "platform/win32/Win32DialogHost.h"
 #include "platform/win32/Win32HyperLink.h"
 #include "platform/win32/WinText.h"
+#include "ui/AccessibleNames.h"
 #include "ui/ControlIds.h"
 
 #include <commctrl.h>
@@ -87,6 +89,53 @@ void Win32DialogWindow::Attach(HWND window) {
     }
     SetOwnIcons();
     PrepareResizing();
+    for (const ControlTemplate& control : dialog_.controls) {
+        if (control.id != idc::Static) {
+            NameItem(control.id);
+        }
+    }
+}
+
+void Win32DialogWindow::NameItem(int id) {
+    HWND item = Item(id);
+    const auto control = std::find_if(dialog_.controls.begin(), dialog_.controls.end(),
+                                      [id](const ControlTemplate& each) { return each.id == id; });
+    if (item == nullptr || control == dialog_.controls.end()) {
+        return;
+    }
+    switch (control->kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefaultPushButton:
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton: {
+        const auto icon = iconIds_.find(id);
+        const WString shown = WindowText(item);
+        const WString name = AccessibleName(dialog_.id, id, shown, icon != iconIds_.end() ? icon->second : 0);
+        if ((GetWindowLongW(item, GWL_STYLE) & (BS_ICON | BS_BITMAP)) != 0) {
+            // A picture button draws no text, so its text can be its name, which
+            // is what a screen reader says for a button.
+            if (shown != name) {
+                SetWindowTextW(item, ToWide(name).c_str());
+            }
+        } else if (shown != name) {
+            AnnotateAccessibleName(item, ToWide(name));
+            annotated_.insert(id);
+        } else if (annotated_.erase(id) != 0) {
+            AnnotateAccessibleName(item, {});
+        }
+        break;
+    }
+    case ControlKind::ListBox:
+    case ControlKind::ComboBox:
+    case ControlKind::Edit:
+    case ControlKind::UpDown:
+    case ControlKind::ListView:
+        // Their text is what they hold; the name comes from the template.
+        AnnotateAccessibleName(item, ToWide(AccessibleName(dialog_.id, id, control->text)));
+        break;
+    default:
+        break; // labels, frames and group boxes are read by their own text
+    }
 }
 
 void Win32DialogWindow::PrepareResizing() {
@@ -265,6 +314,7 @@ void Win32DialogWindow::Redraw() {
 
 void Win32DialogWindow::SetItemText(int id, WStringView text) {
     SetDlgItemTextW(window_, id, ToWide(text).c_str());
+    NameItem(id);
 }
 
 WString Win32DialogWindow::ItemText(int id) const {
@@ -299,6 +349,9 @@ void Win32DialogWindow::SetItemIcon(int id, int iconId, int size) {
     if (item == nullptr) {
         return;
     }
+    // What the button does follows the picture asked for, even one that is missing.
+    iconIds_[id] = iconId;
+    NameItem(id);
     HICON icon = LoadIconResource(iconId, size);
     if (icon == nullptr) {
         return; // a missing picture leaves the control as it was

@@ -107,6 +107,8 @@ private:
     // Stretches the last column of each list view that asked for it.
     void FillLastColumns();
     void SetOwnIcons();
+    // Gives the control the name a screen reader says (ui/AccessibleNames.h).
+    void NameItem(int id);
 
     Win32DialogHost& host_;
     DialogHandler* handler_;
@@ -117,6 +119,8 @@ private:
     HDC paintContext_ = nullptr;
     std::map<int, HFONT> fonts_;
     std::map<int, HICON> icons_;
+    std::map<int, int> iconIds_; // the icon each button shows, which may name it
+    std::set<int> annotated_;    // buttons whose text is not their name
     std::map<int, HBITMAP> bitmaps_;
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;

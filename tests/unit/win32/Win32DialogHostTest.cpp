@@ -4,6 +4,7 @@
 #include "platform/win32/Win32HyperLink.h"
 #include "platform/win32/Win32UserInterface.h"
 #include "platform/win32/WinText.h"
+#include "ui/AccessibleNames.h"
 #include "ui/ControlIds.h"
 #include "ui/DialogTemplate.h"
 #include "ui/Messages.h"
@@ -128,7 +129,10 @@ TEST_F(Win32DialogHostTest, EveryTemplateBuildsWithItsControlsAndClasses) {
             EXPECT_EQ(ClassOf(item), ExpectedClass(control.kind));
             if (control.kind != ControlKind::ListBox && control.kind != ControlKind::ComboBox &&
                 control.kind != ControlKind::UpDown && control.kind != ControlKind::Edit) {
-                EXPECT_EQ(window->ItemText(control.id), WString(control.text));
+                // A picture button draws no text: its text is the name a screen reader says.
+                const bool picture = ClassOf(item) == L"Button" && (GetWindowLongW(item, GWL_STYLE) & BS_ICON) != 0;
+                EXPECT_EQ(window->ItemText(control.id),
+                          picture ? AccessibleName(id, control.id, control.text) : WString(control.text));
             }
         }
         window->Destroy();
