@@ -84,6 +84,8 @@ public:
     // False when the font cannot be made.
     virtual bool SetItemFont(int id, const FontRequest& font) = 0;
     virtual ScreenRect ItemScreenRect(int id) const = 0;
+    // The control that has the keyboard focus, or 0 when none of this window's has it.
+    virtual int FocusedItem() const = 0;
 
     // Check boxes and radio buttons.
     virtual void SetCheck(int id, bool checked) = 0;

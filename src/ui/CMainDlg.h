@@ -65,6 +65,8 @@ public:
     bool TrayShown() const { return trayShown_; }
 
 private:
+    // The controls the space bar still works on: check boxes and the sort choices.
+    static bool SpaceWorksOn(int id);
     void MapMessages();
     void MapCommands();
     std::intptr_t Initialise();

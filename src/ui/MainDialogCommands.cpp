@@ -77,12 +77,26 @@ void CMainDlg::MapCommands() {
 }
 
 bool CMainDlg::PreTranslate(Message& message) {
-    // The space bar would press the focused button or flip the focused check
-    // box; in this dialog it does nothing.
-    if (message.wParam == key::Space) {
+    // The space bar never presses a push button here (Enter does). It still
+    // flips a check box and picks a sort order: without it, a keyboard alone
+    // could not reach them.
+    if (message.wParam == key::Space && !SpaceWorksOn(window() != nullptr ? window()->FocusedItem() : 0)) {
         message.wParam = 0;
     }
     return false;
+}
+
+bool CMainDlg::SpaceWorksOn(int id) {
+    switch (id) {
+    case idc::RunOnLoginCheck:
+    case idc::HideLoadingCheck:
+    case idc::SubDirectoriesCheck:
+    case idc::ByNameRadio:
+    case idc::ShuffleRadio:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool CMainDlg::OnIdle() {

@@ -56,6 +56,8 @@ public:
     void SetItemIcon(int id, int iconId, int size) override;
     bool SetItemFont(int id, const FontRequest& font) override;
     ScreenRect ItemScreenRect(int) const override { return {}; }
+    int FocusedItem() const override { return focused_; }
+    void SetFocusedItem(int id) { focused_ = id; }
     void SetCheck(int id, bool checked) override { controls_[id].checked = checked; }
     bool IsChecked(int id) const override { return Find(id).checked; }
 
@@ -117,6 +119,7 @@ private:
     WString title_;
     int centred_ = 0;
     int broughtForward_ = 0;
+    int focused_ = 0;
 };
 
 } // namespace zarvo

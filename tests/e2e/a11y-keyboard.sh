@@ -3,8 +3,8 @@
 # and shift+Tab reach every control of the main dialog (stopped, then running)
 # and of the backgrounds list in the order of their layout, and each does its
 # work from the keyboard (arrows step the interval and the position, move
-# between the sort choices and through the lists; Enter presses the focused
-# button). Which control has the focus is read over AT-SPI, as a screen reader
+# between the sort choices and through the lists; the space bar flips a check
+# box; Enter presses the focused button). Which control has the focus is read over AT-SPI, as a screen reader
 # reads it.
 #   tests/e2e/a11y-keyboard.sh LINUX_BUILD_DIR
 # Skips (exit 0) while the program is not the Qt desktop program.
@@ -26,7 +26,10 @@ settings="$XDG_CONFIG_HOME/zarvo-desktop/registry.reg"
 mkdir -p "$work/more"
 sed -i 's/^"Count"=dword:00000001$/"Count"=dword:00000002/' "$settings"
 printf '"1"="%s"\n' "$work/more" >>"$settings"
+# The key a start at login is written to, there on every Windows.
+printf '\n[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n' >>"$settings"
 value_is() { grep -qx "\"$1\"=$2" "$settings"; }
+gone_file() { [ ! -e "$1" ]; }
 
 # Presses KEY and waits until the focus is on ROLE:NAME.
 key_to() { # key ROLE:NAME
@@ -67,8 +70,14 @@ wait_for 10 value_is Sort dword:00000001 || fail_with_logs "Shuffle was not kept
 key_to Up "radio button:By Name"
 wait_for 10 value_is Sort dword:00000000 || fail_with_logs "By Name was not kept"
 key_to Tab "check box:Run On Login"
+key_gives space "a start at login" test -f "$XDG_CONFIG_HOME/autostart/zarvo-desktop.desktop"
+key_gives space "no start at login" gone_file "$XDG_CONFIG_HOME/autostart/zarvo-desktop.desktop"
 key_to Tab "check box:Hide Loading"
+key_gives space "the loading dialog shown" value_is Loading dword:00000000
+key_gives space "the loading dialog hidden" value_is Loading dword:00000001
 key_to Tab "check box:Include SubDires"
+key_gives space "sub-folders included" value_is SubDir dword:00000001
+key_gives space "sub-folders left out" value_is SubDir dword:00000000
 key_to Tab "push button:Manage"
 edit_role=$(/usr/bin/python3 "$atspi" role Hours)
 key_to Tab "$edit_role:Hours"

@@ -463,10 +463,27 @@ TEST_F(MainDlgTest, ClearAnsweredYesEndsWithTwo) {
     EXPECT_FALSE(registry.HasKey(keys::Settings));
 }
 
-TEST_F(MainDlgTest, SpaceBarIsFiltered) {
+TEST_F(MainDlgTest, SpaceBarFlipsCheckBoxesAndSortChoicesButPressesNoButton) {
     ASSERT_NE(Open(), nullptr);
-    EXPECT_EQ(host.Key(*window, key::Space).wParam, 0u);
-    EXPECT_EQ(host.Key(*window, key::Return).wParam, key::Return);
+    const struct {
+        int focused;
+        bool spaceKept;
+    } cases[] = {
+        {0, false},
+        {idc::StartButton, false},
+        {idc::AddButton, false},
+        {idc::DirectoryListBox, false},
+        {idc::RunOnLoginCheck, true},
+        {idc::HideLoadingCheck, true},
+        {idc::SubDirectoriesCheck, true},
+        {idc::ByNameRadio, true},
+        {idc::ShuffleRadio, true},
+    };
+    for (const auto& c : cases) {
+        window->SetFocusedItem(c.focused);
+        EXPECT_EQ(host.Key(*window, key::Space).wParam, c.spaceKept ? key::Space : 0u) << c.focused;
+        EXPECT_EQ(host.Key(*window, key::Return).wParam, key::Return) << c.focused;
+    }
 }
 
 TEST_F(MainDlgTest, AboutIsOwnedByTheActiveWindowAndClearsItsFlag) {

@@ -297,6 +297,19 @@ QWidget* QtDialogWindow::Item(int id) const {
     return found == items_.end() ? nullptr : found->second;
 }
 
+int QtDialogWindow::FocusedItem() const {
+    // The focus may rest on a part of a control (a spin box's line edit).
+    for (const QWidget* widget = QApplication::focusWidget(); widget != nullptr && widget != this;
+         widget = widget->parentWidget()) {
+        for (const auto& [id, item] : items_) {
+            if (item == widget) {
+                return id;
+            }
+        }
+    }
+    return 0;
+}
+
 bool QtDialogWindow::Deliver(const Message& message, std::intptr_t* result) {
     if (destroyed_) {
         return false;

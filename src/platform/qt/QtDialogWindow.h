@@ -57,6 +57,7 @@ public:
     bool IsItemVisible(int id) const override;
     void EnableItem(int id, bool enabled) override;
     bool IsItemEnabled(int id) const override;
+    int FocusedItem() const override;
     void SetItemIcon(int id, int iconId, int size) override;
     bool SetItemFont(int id, const FontRequest& font) override;
     ScreenRect ItemScreenRect(int id) const override;

@@ -339,6 +339,11 @@ void Win32DialogWindow::EnableItem(int id, bool enabled) {
     }
 }
 
+int Win32DialogWindow::FocusedItem() const {
+    HWND focus = GetFocus();
+    return focus != nullptr && IsChild(window_, focus) != FALSE ? GetDlgCtrlID(focus) : 0;
+}
+
 bool Win32DialogWindow::IsItemEnabled(int id) const {
     HWND item = Item(id);
     return item != nullptr && IsWindowEnabled(item) != FALSE;
