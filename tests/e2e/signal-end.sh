@@ -15,7 +15,7 @@ if [ "${1:-}" = "--on-bus" ]; then
 fi
 build=$(cd "${1:?usage: $0 LINUX_BUILD_DIR}" && pwd)
 program="$build/src/app/main/zarvo-desktop"
-name=signal-end
+name='signal-end'
 # shellcheck source=tests/lib/session.sh
 source "$(dirname "$0")/../lib/session.sh"
 
@@ -26,18 +26,14 @@ if [ -z "${on_bus:-}" ]; then
     # Nothing of the user's own session is touched: a home, a runtime folder and a bus of the test's own.
     private_session
     export ZARVO_E2E_WORK="$work"
-    # root never gets a copy of the old wallpaper, so the rounds run as an ordinary user where they can.
-    as_user=()
-    if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
-        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-        if "${as_user[@]}" test -x "$program" -a -x "$(dirname "$work")" -a -r "$0"; then
-            chown -R 65534:65534 "$work"
-        else
-            echo "$name: the rounds run as root (the folders are closed to an ordinary user): no copy to check"
-            as_user=()
-        fi
+    # root never gets a copy of the old wallpaper, so there the rounds run as
+    # nobody, from a copy that nobody can reach wherever the checkout is.
+    if [ "$(id -u)" -eq 0 ]; then
+        copy_for_nobody "$work/copy" "$program"
+        "${as_nobody[@]}" dbus-run-session -- "$work/copy/tests/e2e/signal-end.sh" --on-bus "$work/copy/build"
+    else
+        dbus-run-session -- "$0" --on-bus "$build"
     fi
-    "${as_user[@]}" dbus-run-session -- "$0" --on-bus "$build"
     exit
 fi
 

@@ -18,15 +18,16 @@ for tool in sway swaybar dbus-daemon gdbus; do
     fi
 done
 # sway refuses to run as root: there the whole test runs as nobody, so that
-# the bar, the program and their bus belong to one user.
+# the bar, the program and their bus belong to one user, from a copy that
+# nobody can reach wherever the checkout is.
 if [ "$(id -u)" -eq 0 ] && [ -x "$program" ]; then
-    command -v setpriv >/dev/null || { echo "sni-tray: missing setpriv (scripts/bootstrap installs it)" >&2; exit 1; }
-    as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-    if ! "${as_nobody[@]}" test -x "$program" -a -r "$0" -a -w "${TMPDIR:-/tmp}"; then
-        echo "sni-tray: as root, the test runs as nobody, who cannot reach $program or ${TMPDIR:-/tmp}" >&2
-        exit 1
-    fi
-    exec "${as_nobody[@]}" "$0" "$build"
+    name=sni-tray
+    # shellcheck source=tests/lib/session.sh
+    source "$(dirname "$0")/../lib/session.sh"
+    begin_work
+    copy_for_nobody "$work/copy" "$program"
+    "${as_nobody[@]}" "$work/copy/tests/e2e/sni-tray.sh" "$work/copy/build"
+    exit
 fi
 
 # The interval: one minute, so that no change comes while the test looks.

@@ -70,6 +70,27 @@ end_work() {
     rm -rf "$work"
 }
 
+# What root hands to nobody (65534), who cannot reach the checkout or the
+# build folder when they are closed to other users (a clone in root's home):
+# a copy of the end-to-end scripts, their helpers and the program, laid out as
+# in the checkout and the build, in folder (below $work), all of it nobody's,
+# with a TMPDIR of its own there. nobody then runs
+#   "${as_nobody[@]}" "$folder/tests/e2e/SCRIPT.sh" "$folder/build"
+as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+copy_for_nobody() { # folder program
+    local folder=$1 program=$2
+    require_tools setpriv
+    mkdir -p "$folder/tests" "$folder/build/src/app/main" "$folder/tmp"
+    cp -R "$lib_dir" "$lib_dir/../e2e" "$folder/tests/"
+    cp "$program" "$folder/build/src/app/main/"
+    chown -R 65534:65534 "$work"
+    if ! "${as_nobody[@]}" test -x "$folder/build/src/app/main/$(basename "$program")"; then
+        echo "$name: nobody cannot reach $work: ${TMPDIR:-/tmp} is closed to other users (set TMPDIR)" >&2
+        exit 1
+    fi
+    export TMPDIR="$folder/tmp"
+}
+
 # A home, a runtime folder and settings below $work; no desktop, display or
 # session bus of the user's is named any more.
 private_session() {

@@ -1,6 +1,7 @@
 #include "engine/ScanJob.h"
 
 #include "engine/ImageScan.h"
+#include "host/GatedDirectoryReader.h"
 #include "host/JobRig.h"
 #include "host/TestRegistry.h"
 #include "platform/DirectoryReader.h"
@@ -47,6 +48,10 @@ protected:
     }
 
     ~ScanJobTest() override {
+        // A scan held at a gate could never end.
+        if (gate_ != nullptr) {
+            gate_->Release();
+        }
         job_.reset();
         ScanJob::WaitForEndedJobs();
         rig_.dispatcher.RunPending();
@@ -115,6 +120,8 @@ protected:
     test::JobRig rig_;
     test::TestRegistry registry_;
     std::unique_ptr<DirectoryReader> reader_ = CreateDirectoryReader();
+    // Set when reader_ is a gated one.
+    test::GatedDirectoryReader* gate_ = nullptr;
     RecordDialogWindow loadingWindow_;
     AppSettings settings_;
     std::unique_ptr<ScanJob> job_;
@@ -348,23 +355,34 @@ TEST_F(ScanJobTest, CancelButtonCancelsAndAsksTheMainDialogToStop) {
 }
 
 TEST_F(ScanJobTest, JobEndedDuringTheScanOfADeepTreeLeavesNothingBehind) {
+    // Six folders one inside the other; the scan is held as it reaches the
+    // fourth, and the job ends there.
+    std::string folder = "deep";
+    std::vector<std::filesystem::path> levels;
     for (int level = 0; level < 6; ++level) {
-        std::vector<std::string> names;
-        for (int i = 0; i < 300; ++i) {
-            names.push_back(std::to_string(i) + ".jpg");
-        }
-        rig_.MakeImages("deep" + std::string(level, 'x'), names);
+        rig_.MakeImages(folder, {"a.jpg", "b.jpg", "c.jpg"});
+        levels.push_back(rig_.dir / folder);
+        folder += "/x";
     }
+    auto gated = std::make_unique<test::GatedDirectoryReader>(levels[3]);
+    gate_ = gated.get();
+    reader_ = std::move(gated);
     rig_.views.directories = {rig_.Folder("deep")};
     Store({.subDir = 1}, 1);
     ASSERT_TRUE(StartJob());
+    ASSERT_TRUE(gate_->AwaitHeld()) << "the scan never reached the fourth folder";
     job_.reset();
     const int callsAtEnd = rig_.views.Calls();
+    gate_->Release();
     ScanJob::WaitForEndedJobs();
     rig_.dispatcher.RunPending();
     EXPECT_EQ(rig_.views.Calls(), callsAtEnd);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(rig_.desktop.ChangeCount(), 0u);
+    // The scan stopped at the first entry after its end: nothing below was read.
+    const auto opened = gate_->Opened();
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back(), (levels[3] / "").lexically_normal());
 }
 
 TEST_F(ScanJobTest, EndLeavesAChangeStuckAtTheDesktopBehindAtItsDeadline) {

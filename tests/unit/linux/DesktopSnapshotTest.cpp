@@ -612,23 +612,28 @@ TEST(XfceFreshProfile, TheFirstChangeReachesTheScreen) {
         GTEST_SKIP() << why;
     }
     ChildProcess xfdesktop({"xfdesktop", "--disable-wm-check"});
-    // Once xfdesktop runs and has written its first properties, they are
-    // taken away again: the channel is as a new user's.
-    for (int tries = 0; tries < 300 && Output({"xfconf-query", "-c", kXfceChannel, "-l"}).empty(); ++tries) {
+    // xfdesktop finds its workspace without settings and writes three of its
+    // own, one after the other, the picture last. Once all three are there it
+    // is done with them, and they are taken away: the channel is as a new
+    // user's. Taken away earlier, a later one of the three would come back.
+    const auto startUpWritten = [] {
+        const std::string listed = Output({"xfconf-query", "-c", kXfceChannel, "-l"});
+        for (const char* leaf : {"/color-style\n", "/image-style\n", "/last-image\n"}) {
+            if (listed.find(leaf) == std::string::npos) {
+                return false;
+            }
+        }
+        return true;
+    };
+    bool written = false;
+    // A generous bound, never a pace.
+    for (int tries = 0; tries < 300 && !(written = startUpWritten()); ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    // xfdesktop may still be writing the rest of its first properties: they
-    // are taken away again until a listing after the removal finds none.
-    std::string left;
-    for (int tries = 0; tries < 100; ++tries) {
-        ASSERT_TRUE(
-            ProcessRunner::Run({"xfconf-query", "-c", kXfceChannel, "-p", "/backdrop", "-r", "-R"}).Succeeded());
-        left = Output({"xfconf-query", "-c", kXfceChannel, "-l"});
-        if (left.empty()) {
-            break;
-        }
-    }
-    ASSERT_EQ(left, "");
+    ASSERT_TRUE(written) << "xfdesktop wrote no settings of its own: "
+                         << Output({"xfconf-query", "-c", kXfceChannel, "-l"});
+    ASSERT_TRUE(ProcessRunner::Run({"xfconf-query", "-c", kXfceChannel, "-p", "/backdrop", "-r", "-R"}).Succeeded());
+    ASSERT_EQ(Output({"xfconf-query", "-c", kXfceChannel, "-l"}), "");
     const auto red = dir.path() / "red.bmp";
     WriteWholeFile(red, BmpBytes(Blocks({{0xFF0000}}, 16)));
     auto desktop = CreateDesktop();
