@@ -1,5 +1,6 @@
 // The Qt host's settings windows as assistive tools and the keyboard meet
 // them: a name and a role for each control, and a tab chain in template order.
+#include "host/TabOrderExpectations.h"
 #include "platform/qt/QtDialogHost.h"
 #include "platform/qt/QtDialogWindow.h"
 #include "qt/QtWait.h"
@@ -125,19 +126,7 @@ TEST_F(QtAccessibilityTest, NamesFollowWhatTheButtonsShowAndDo) {
 }
 
 TEST_F(QtAccessibilityTest, TabFollowsTheTemplateAndReachesTheCheckedSortChoice) {
-    struct Case {
-        int dialogId;
-        std::vector<int> order;
-    } cases[] = {
-        {idd::Main, {idc::StartButton,     idc::PreviousButton,      idc::NextButton,          idc::PauseButton,
-                     idc::HideButton,      idc::AboutButton,         idc::AddButton,           idc::DirectoryListBox,
-                     idc::RemoveButton,    idc::ClearListButton,     idc::PositionCombo,       idc::ShuffleRadio,
-                     idc::RunOnLoginCheck, idc::HideLoadingCheck,    idc::SubDirectoriesCheck, idc::ManageArrow,
-                     idc::OpenImageButton, idc::OpenDirectoryButton, idc::HoursEdit,           idc::MinutesEdit,
-                     idc::MoveUpButton,    idc::MoveDownButton}},
-        {idd::BackgroundsList, {idc::BackgroundsListView, idc::SetWallpaperButton, idc::PreviewButton}},
-    };
-    for (const Case& c : cases) {
+    for (const test::TabOrder& c : test::ExpectedTabOrders(idc::ShuffleRadio)) {
         SCOPED_TRACE(c.dialogId);
         QtDialogWindow& window = Open(c.dialogId);
         if (c.dialogId == idd::Main) {

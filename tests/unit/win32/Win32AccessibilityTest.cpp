@@ -1,6 +1,7 @@
 // What a screen reader finds in the settings windows on Windows: a name for
 // every control the keyboard reaches, without the blanks that pad captions on
 // screen, radio buttons that are radio buttons, and the tab order of the template.
+#include "host/TabOrderExpectations.h"
 #include "platform/win32/Win32AccessibleName.h"
 #include "platform/win32/Win32DialogHost.h"
 #include "platform/win32/Win32DialogWindow.h"
@@ -201,19 +202,7 @@ TEST_F(Win32AccessibilityTest, SortChoicesAreRadioButtonsWhoseCheckedOneIsTheTab
 }
 
 TEST_F(Win32AccessibilityTest, TabFollowsTheLayoutOfTheTemplate) {
-    struct Case {
-        int dialogId;
-        std::vector<int> order;
-    } cases[] = {
-        {idd::Main, {idc::StartButton,     idc::PreviousButton,      idc::NextButton,          idc::PauseButton,
-                     idc::HideButton,      idc::AboutButton,         idc::AddButton,           idc::DirectoryListBox,
-                     idc::RemoveButton,    idc::ClearListButton,     idc::PositionCombo,       idc::ByNameRadio,
-                     idc::RunOnLoginCheck, idc::HideLoadingCheck,    idc::SubDirectoriesCheck, idc::ManageArrow,
-                     idc::OpenImageButton, idc::OpenDirectoryButton, idc::HoursEdit,           idc::MinutesEdit,
-                     idc::MoveUpButton,    idc::MoveDownButton}},
-        {idd::BackgroundsList, {idc::BackgroundsListView, idc::SetWallpaperButton, idc::PreviewButton}},
-    };
-    for (const Case& c : cases) {
+    for (const test::TabOrder& c : test::ExpectedTabOrders(idc::ByNameRadio)) {
         SCOPED_TRACE(c.dialogId);
         DialogWindow* window = host.CreateModeless(c.dialogId, handler, nullptr);
         ASSERT_NE(window, nullptr);
