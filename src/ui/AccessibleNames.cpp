@@ -56,13 +56,4 @@ WString AccessibleName(int dialogId, int controlId, WStringView caption, int ico
     return WString(caption.substr(first, end - first));
 }
 
-bool HasOwnAccessibleName(int dialogId, int controlId) {
-    for (const NameEntry& entry : kNames) {
-        if (entry.dialogId == dialogId && entry.controlId == controlId) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace zarvo

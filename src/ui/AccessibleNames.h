@@ -12,8 +12,4 @@ namespace zarvo {
 // picture follows its state is named after the picture it shows (iconId).
 WString AccessibleName(int dialogId, int controlId, WStringView caption, int iconId = 0);
 
-// Whether the name comes from the table rather than from the caption, so that
-// a host knows the control's own text does not say it.
-bool HasOwnAccessibleName(int dialogId, int controlId);
-
 } // namespace zarvo

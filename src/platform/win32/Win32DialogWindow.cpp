@@ -117,11 +117,8 @@ void Win32DialogWindow::NameItem(int id) {
             if (shown != name) {
                 SetWindowTextW(item, ToWide(name).c_str());
             }
-        } else if (shown != name) {
-            AnnotateAccessibleName(item, ToWide(name));
-            annotated_.insert(id);
-        } else if (annotated_.erase(id) != 0) {
-            AnnotateAccessibleName(item, {});
+        } else {
+            Annotate(id, shown != name ? ToWide(name) : std::wstring());
         }
         break;
     }
@@ -131,10 +128,25 @@ void Win32DialogWindow::NameItem(int id) {
     case ControlKind::UpDown:
     case ControlKind::ListView:
         // Their text is what they hold; the name comes from the template.
-        AnnotateAccessibleName(item, ToWide(AccessibleName(dialog_.id, id, control->text)));
+        Annotate(id, ToWide(AccessibleName(dialog_.id, id, control->text)));
         break;
     default:
         break; // labels, frames and group boxes are read by their own text
+    }
+}
+
+void Win32DialogWindow::Annotate(int id, const std::wstring& name) {
+    // Each annotation is a COM call: a text set again (the interval's numbers
+    // at every start) keeps the one the control has.
+    const auto found = annotated_.find(id);
+    if (found == annotated_.end() ? name.empty() : found->second == name) {
+        return;
+    }
+    AnnotateAccessibleName(Item(id), name);
+    if (name.empty()) {
+        annotated_.erase(id);
+    } else {
+        annotated_[id] = name;
     }
 }
 

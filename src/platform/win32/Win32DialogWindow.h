@@ -110,6 +110,8 @@ private:
     void SetOwnIcons();
     // Gives the control the name a screen reader says (ui/AccessibleNames.h).
     void NameItem(int id);
+    // Annotates the control with name (none: its own text), unless it already has it.
+    void Annotate(int id, const std::wstring& name);
 
     Win32DialogHost& host_;
     DialogHandler* handler_;
@@ -120,8 +122,8 @@ private:
     HDC paintContext_ = nullptr;
     std::map<int, HFONT> fonts_;
     std::map<int, HICON> icons_;
-    std::map<int, int> iconIds_; // the icon each button shows, which may name it
-    std::set<int> annotated_;    // buttons whose text is not their name
+    std::map<int, int> iconIds_;            // the icon each button shows, which may name it
+    std::map<int, std::wstring> annotated_; // the names annotated on controls whose text does not say them
     std::map<int, HBITMAP> bitmaps_;
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;
