@@ -1,7 +1,8 @@
 // The old wallpaper comes back exactly, on each desktop's own components:
 // dconf on a private session bus for the GNOME family, xfconfd (and
 // xfdesktop) on Xvfb for XFCE, feh's root picture on Xvfb for plain X11,
-// headless sway with swaybg, its screen read by grim; Plasma, which cannot
+// headless sway with swaybg, its screen read by grim (also as a compositor
+// the program draws the background on itself); Plasma, which cannot
 // run here, through a stand-in for its shell on D-Bus that runs its scripts.
 #include "common/PathText.h"
 #include "engine/WallpaperApplier.h"
@@ -83,6 +84,9 @@ public:
     // Whether the desktop can read a link in our private folder (sway run
     // as another user than the test cannot).
     virtual bool ReadsPrivateFolder() const { return true; }
+    // Whether the picture stays on show when the program is killed (a
+    // surface of the program's own goes with it).
+    virtual bool PictureOutlivesTheProgram() const { return true; }
 
     // What is observed once it is the expected state, or once it is no
     // longer the old one; for a desktop that draws later, after a generous
@@ -238,12 +242,15 @@ private:
 };
 
 // sway: the user's background comes from the configuration it started with.
-// sway refuses to run as root; there it runs as nobody.
+// sway refuses to run as root; there it runs as nobody. With its IPC socket
+// hidden from the program, it is any compositor with a layer shell and no
+// settings for the background: the program draws its own surfaces over swaybg's.
 class SwayRig : public Rig {
 public:
+    explicit SwayRig(bool hideIpc = false) : hideIpc_(hideIpc) {}
     ~SwayRig() override {
         if (sway_) {
-            ProcessRunner::Run({"swaymsg", "exit"});
+            ProcessRunner::Run({"swaymsg", "-s", socket_, "exit"});
         }
     }
     std::string Start(ScopedEnv& env) override {
@@ -276,12 +283,15 @@ public:
         for (int tries = 0; tries < 100; ++tries) {
             for (const auto& entry : fs::directory_iterator(run)) {
                 if (entry.path().filename().native().starts_with("sway-ipc.")) {
-                    env.Set("SWAYSOCK", entry.path().native());
+                    socket_ = entry.path().native();
                 }
             }
-            if (std::getenv("SWAYSOCK") != nullptr && fs::exists(run / "wayland-1")) {
+            if (!socket_.empty() && fs::exists(run / "wayland-1")) {
                 env.Set("WAYLAND_DISPLAY", "wayland-1");
-                env.Set("XDG_CURRENT_DESKTOP", "sway");
+                if (!hideIpc_) {
+                    env.Set("SWAYSOCK", socket_);
+                    env.Set("XDG_CURRENT_DESKTOP", "sway");
+                }
                 return "";
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -300,8 +310,11 @@ public:
     std::string Observe() override { return Output({"grim", "-t", "ppm", "-"}); }
     bool Asynchronous() const override { return true; }
     bool ReadsPrivateFolder() const override { return ::geteuid() != 0; }
+    bool PictureOutlivesTheProgram() const override { return !hideIpc_; }
 
 private:
+    bool hideIpc_;
+    std::string socket_;
     TempDir dir_;
     std::unique_ptr<ChildProcess> sway_;
 };
@@ -475,6 +488,7 @@ const RigCase kRigs[] = {
     {"Xfce", [] { return std::make_unique<XfceRig>(); }},
     {"X11Root", [] { return std::make_unique<X11RootRig>(); }},
     {"Sway", [] { return std::make_unique<SwayRig>(); }},
+    {"LayerShell", [] { return std::make_unique<SwayRig>(true); }},
 #ifdef ZARVO_HAVE_PLASMA
     {"Plasma", [] { return std::make_unique<PlasmaRig>(); }},
 #endif
@@ -582,7 +596,9 @@ TEST_P(DesktopSnapshotTest, AfterAKillTheNextStartStillRestoresTheUsersWallpaper
         ASSERT_EQ(killed.ReadLine(), "ready");
         killed.End(SIGKILL);
     }
-    ASSERT_NE(rig_->ObserveChangeFrom(before), before);
+    if (rig_->PictureOutlivesTheProgram()) {
+        ASSERT_NE(rig_->ObserveChangeFrom(before), before);
+    }
 
     auto desktop = CreateDesktop();
     auto applier = Applier(*desktop);

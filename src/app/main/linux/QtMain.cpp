@@ -11,6 +11,7 @@
 #include "platform/DirectoryReader.h"
 #include "platform/FileOps.h"
 #include "platform/PlatformFactory.h"
+#include "platform/linux/desktops/layershell/LayerKeeper.h"
 #include "platform/linux/desktops/plasma/PlasmaDesktop.h"
 #include "platform/linux/session/RuntimeDirectory.h"
 #include "platform/linux/session/SignalPipe.h"
@@ -24,10 +25,18 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 int main(int argc, char** argv) {
     using namespace zarvo;
+    // The process that keeps our background up after we end: no window, no
+    // settings, no instance of the program.
+    if (argc > 1 && std::string_view(argv[1]) == LayerKeeper::kSwitch) {
+        return LayerKeeper::Main(argc - 2, argv + 2);
+    }
+    // Started again as the same binary, even one replaced on disk meanwhile.
+    LayerKeeper::ServedBy("/proc/self/exe");
     // A command to the running instance, --help and --version need no
     // display: they are served before Qt looks for one.
     const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

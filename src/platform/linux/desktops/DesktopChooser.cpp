@@ -86,7 +86,10 @@ DesktopKind DesktopChooser::Choose(const Lookup& lookup) {
     }
     // XWayland sets DISPLAY too, but its root window is not what a Wayland
     // compositor shows.
-    if (IsSet(lookup("DISPLAY")) && !IsSet(lookup("WAYLAND_DISPLAY"))) {
+    if (IsSet(lookup("WAYLAND_DISPLAY"))) {
+        return DesktopKind::LayerShell;
+    }
+    if (IsSet(lookup("DISPLAY"))) {
         return DesktopKind::X11Root;
     }
     return DesktopKind::None;

@@ -5,7 +5,7 @@
 namespace zarvo {
 
 // Which wallpaper back end serves the session we run in.
-enum class DesktopKind { None, Gnome, Cinnamon, Mate, Plasma, Xfce, Lxqt, Lxde, Sway, X11Root };
+enum class DesktopKind { None, Gnome, Cinnamon, Mate, Plasma, Xfce, Lxqt, Lxde, Sway, X11Root, LayerShell };
 
 class DesktopChooser {
 public:
@@ -13,8 +13,9 @@ public:
     using Lookup = std::function<const char*(const char*)>;
 
     // XDG_CURRENT_DESKTOP first (a list separated by ":"), then
-    // DESKTOP_SESSION, then a sway socket; any other X11 display gets the root
-    // window; a Wayland session we do not know gets nothing.
+    // DESKTOP_SESSION, then a sway socket; any other Wayland session gets our
+    // own surfaces on the compositor's layer shell, any other X11 display the
+    // root window.
     static DesktopKind Choose(const Lookup& lookup);
 };
 

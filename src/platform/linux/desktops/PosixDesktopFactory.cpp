@@ -6,6 +6,8 @@
 #include "platform/linux/desktops/SwayDesktop.h"
 #include "platform/linux/desktops/X11RootDesktop.h"
 #include "platform/linux/desktops/XfceDesktop.h"
+#include "platform/linux/desktops/layershell/LayerKeeper.h"
+#include "platform/linux/desktops/layershell/LayerShellDesktop.h"
 #include "platform/linux/session/StateFolder.h"
 
 #include <cstdlib>
@@ -61,6 +63,8 @@ std::unique_ptr<SnapshotBackEnd> CreateBackEnd(DesktopKind kind, const std::file
         return std::make_unique<SwayDesktop>(std::move(state), stateFolder);
     case DesktopKind::X11Root:
         return std::make_unique<X11RootDesktop>(std::string(), std::move(state));
+    case DesktopKind::LayerShell:
+        return std::make_unique<LayerShellDesktop>(std::string(), stateFolder, LayerKeeper::Program());
     case DesktopKind::None:
         break;
     }

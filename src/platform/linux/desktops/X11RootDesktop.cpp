@@ -2,8 +2,7 @@
 
 #include "platform/linux/desktops/FieldList.h"
 #include "platform/linux/images/BmpEncoder.h"
-#include "platform/linux/images/ImageLoader.h"
-#include "platform/linux/images/WallpaperCanvas.h"
+#include "platform/linux/images/ScreenCanvas.h"
 #include "platform/linux/settings/AtomicFile.h"
 
 #include <X11/Xatom.h>
@@ -174,31 +173,6 @@ void X11RootDesktop::RememberFailure(const std::optional<FileStamp>& stamp) {
     }
 }
 
-std::optional<RgbImage> X11RootDesktop::Canvas(const std::filesystem::path& image, int position, int width,
-                                               int height) {
-    // A picture can be shown at no less than an eighth of its size (libjpeg's
-    // smallest scale); one that would still cover many screens then is
-    // refused rather than decoded at length.
-    constexpr std::int64_t kScreensOfPicture = 64;
-    // Memory, in screens of pixels, beside the file: the decoder's own (two,
-    // which hold the coefficients of a progressive JPEG of some two and a half
-    // screens of pixels) and the part it makes (at most one); then the part and
-    // the canvas; then the canvas and the image sent to the server. Never more
-    // than four.
-    const std::size_t screenBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    WallpaperCanvas::Placement placement;
-    const DecodePlan plan{[&](int pictureWidth, int pictureHeight) -> std::optional<PictureRegion> {
-                              placement = WallpaperCanvas::Place(pictureWidth, pictureHeight, width, height, position);
-                              return placement.region;
-                          },
-                          2 * screenBytes, kScreensOfPicture* width* std::int64_t{height}};
-    const auto part = ImageLoader::Load(image, plan);
-    if (!part) {
-        return std::nullopt;
-    }
-    return WallpaperCanvas::Compose(*part, placement, width, height);
-}
-
 SetOutcome X11RootDesktop::Apply(const std::filesystem::path& image, int position) {
     int width = 0;
     int height = 0;
@@ -215,7 +189,7 @@ SetOutcome X11RootDesktop::Apply(const std::filesystem::path& image, int positio
         return SetOutcome::Unreadable;
     }
 
-    const auto canvas = Canvas(image, position, width, height);
+    const auto canvas = ScreenCanvas::Make(image, position, width, height);
     if (!canvas) {
         RememberFailure(stamp);
         return SetOutcome::Unreadable;
@@ -392,7 +366,7 @@ bool X11RootDesktop::Put(std::string_view state, const std::filesystem::path& fo
         ::lstat(saved.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return false;
     }
-    const auto canvas = Canvas(saved, 0, width, height);
+    const auto canvas = ScreenCanvas::Make(saved, 0, width, height);
     return canvas && Show(&*canvas);
 }
 

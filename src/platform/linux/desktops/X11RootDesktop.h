@@ -55,9 +55,6 @@ private:
     static std::optional<FileStamp> StampOf(const std::filesystem::path& image, int screenWidth, int screenHeight);
     bool FailedBefore(const std::optional<FileStamp>& stamp);
     void RememberFailure(const std::optional<FileStamp>& stamp);
-    // The picture laid out on a screen of that size, decoded within the memory
-    // the screen warrants; nothing when it cannot be.
-    static std::optional<RgbImage> Canvas(const std::filesystem::path& image, int position, int width, int height);
     // Shows a screen-sized canvas as the root picture; nothing shows none.
     bool Show(const RgbImage* canvas);
 
