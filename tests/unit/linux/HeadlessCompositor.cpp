@@ -85,8 +85,10 @@ std::string HeadlessCompositor::Start(ScopedEnv& env) {
         display_ = "wayland-1";
         break;
     case Kind::Phoc:
+        // Without XWayland, which would outlive it holding the test's output.
+        std::ofstream(dir_.path() / "phoc.ini") << "[core]\nxwayland=false\n";
         environment.push_back("WLR_HEADLESS_OUTPUTS=1");
-        argv = {"phoc"};
+        argv = {"phoc", "-C", (dir_.path() / "phoc.ini").native()};
         display_ = "wayland-0";
         break;
     case Kind::Weston:

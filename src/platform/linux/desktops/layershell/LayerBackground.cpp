@@ -76,6 +76,8 @@ private:
         int PixelHeight() const { return height * std::max(1, scale); }
     };
 
+    // Before the thread runs: waits, within a bound, for the compositor's answers so far.
+    bool FirstRoundTrip();
     // Runs on the connection's thread, which holds mutex_ while it runs it.
     void Run(std::function<void()> command, std::unique_lock<std::mutex>& lock);
     // Waits for the compositor to have handled every request sent so far.
@@ -152,7 +154,7 @@ LayerBackground::Session::Session(const std::string& display) {
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &kRegistryListener, this);
     // The globals, then what the outputs say about themselves.
-    if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) {
+    if (!FirstRoundTrip() || !FirstRoundTrip()) {
         broken_ = true;
         return;
     }
@@ -165,6 +167,43 @@ LayerBackground::Session::Session(const std::string& display) {
         return;
     }
     thread_ = std::thread([this] { Loop(); });
+}
+
+bool LayerBackground::Session::FirstRoundTrip() {
+    // A compositor that does not answer must not hold up the program's start.
+    bool done = false;
+    static const wl_callback_listener kListener = {
+        [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
+    wl_callback* callback = wl_display_sync(display_);
+    wl_callback_add_listener(callback, &kListener, &done);
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerBound;
+    const int fd = wl_display_get_fd(display_);
+    while (!done) {
+        if (wl_display_dispatch_pending(display_) < 0 || wl_display_flush(display_) < 0) {
+            break;
+        }
+        if (done) {
+            break;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        if (wl_display_prepare_read(display_) != 0) {
+            continue; // events queued meanwhile: dispatched above
+        }
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, static_cast<int>(left.count())) <= 0) {
+            wl_display_cancel_read(display_);
+            break;
+        }
+        if (wl_display_read_events(display_) < 0) {
+            break;
+        }
+    }
+    wl_callback_destroy(callback);
+    return done;
 }
 
 LayerBackground::Session::~Session() {
