@@ -58,6 +58,11 @@ public:
     virtual void PostQuit(int exitCode) = 0;
     // The window that is active now, or null.
     virtual DialogWindow* ActiveWindow() = 0;
+    // Whether a window shown minimised stays where the person finds it again
+    // (a taskbar, a dock). Some window systems tell a program neither whether
+    // its window can be minimised nor where it then goes: there a minimised
+    // window may be lost from sight, or shown as if it had not been minimised.
+    virtual bool CanMinimize() const = 0;
 
     // A message number of the program's own, the same for the same name.
     virtual unsigned RegisterMessage(WStringView name) = 0;

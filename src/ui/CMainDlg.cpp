@@ -186,7 +186,9 @@ std::intptr_t CMainDlg::Initialise() {
     if (AutoStart) {
         // Without a notification area the running program must still show
         // somewhere: a minimised window in the taskbar, not stealing the focus.
-        if (!trayShown_) {
+        // Where a minimised window has no such place, it is not shown at all;
+        // a second start (or --show) brings it.
+        if (!trayShown_ && services_.host.CanMinimize()) {
             w.Show(ShowCommand::ShowMinNoActive);
         }
         EnterRunningState();

@@ -40,8 +40,11 @@ std::vector<MenuItem> CMainDlg::TrayMenuItems() const {
 void CMainDlg::Hide() {
     AddTrayIcon();
     // A hidden window with no icon to bring it back would leave the program
-    // unreachable while it goes on changing the wallpaper.
-    window()->Show(trayShown_ ? ShowCommand::Hide : ShowCommand::Minimize);
+    // unreachable while it goes on changing the wallpaper, unless minimising
+    // promises no better: then it is hidden too, and a second start (or
+    // --show) brings it back.
+    const bool minimize = !trayShown_ && services_.host.CanMinimize();
+    window()->Show(minimize ? ShowCommand::Minimize : ShowCommand::Hide);
 }
 
 } // namespace zarvo

@@ -41,6 +41,7 @@ public:
     int RunMessageLoop() override;
     void PostQuit(int exitCode) override { quitCodes_.push_back(exitCode); }
     DialogWindow* ActiveWindow() override { return active_; }
+    bool CanMinimize() const override { return canMinimize_; }
     unsigned RegisterMessage(WStringView name) override;
     bool TrayAdd(DialogWindow& owner, unsigned callbackMessage, int iconId, WStringView tip) override;
     void TrayDelete(DialogWindow& owner) override;
@@ -69,6 +70,8 @@ public:
     void SetCursor(ScreenPoint at) { cursor_ = at; }
     // Whether a notification area takes icons (as on a desktop without a tray, when false).
     void SetTrayAvailable(bool available) { trayAvailable_ = available; }
+    // Whether minimised windows have a place to go (not on Wayland, when false).
+    void SetCanMinimize(bool can) { canMinimize_ = can; }
     // Fonts of these faces cannot be made.
     void FailFont(const WString& face) { failingFaces_.insert(face); }
     std::size_t RunPending() { return dispatcher_.RunPending(); }
@@ -96,6 +99,7 @@ private:
     std::set<const DialogWindow*> trayIcons_;
     int trayAdds_ = 0;
     bool trayAvailable_ = true;
+    bool canMinimize_ = true;
     std::vector<Menu> menus_;
     std::deque<int> menuChoices_;
     std::vector<Modal> modals_;

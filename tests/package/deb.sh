@@ -33,6 +33,9 @@ dpkg-deb --contents "$deb"
 control=$(dpkg-deb --field "$deb")
 check "the package depends on the Qt and C libraries it links" \
     grep -qE '^Depends: .*libc6.*libqt6widgets6' <<<"$control"
+# Qt picks its window-system plugin at run time; nothing linked names Wayland's.
+check "the package depends on Qt's Wayland plugin" \
+    grep -qE '^Depends: (.*, )?qt6-wayland(,|$| )' <<<"$control"
 
 # Errors fail the test; warnings are shown for whoever reads the log.
 check "lintian finds no error" lintian --fail-on error --tag-display-limit 0 "$deb"

@@ -335,15 +335,26 @@ TEST_F(MainDlgTest, HideTwiceLeavesOneIcon) {
 }
 
 // Hide and the login start leave the window where the person can find it
-// again: in the tray when there is one, else minimised in the taskbar.
-TEST_F(MainDlgTest, HideAndTheLoginStartMinimiseWhenThereIsNoTray) {
+// again: in the tray when there is one, else minimised in the taskbar; where
+// a minimised window has no place to go either, out of sight until it is
+// asked for again (a second start, --show).
+TEST_F(MainDlgTest, HideAndTheLoginStartMinimiseOnlyWhereThereIsNoTrayButATaskbar) {
     struct Case {
         bool tray;
+        bool canMinimize;
         bool loginStart;
+        bool minimized; // else hidden
     };
-    for (const Case& c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
-        SCOPED_TRACE(testing::Message() << "tray " << c.tray << ", login start " << c.loginStart);
+    const Case cases[] = {
+        {true, true, false, false},   {true, false, false, false}, {false, true, false, true},
+        {false, false, false, false}, {true, true, true, false},   {true, false, true, false},
+        {false, true, true, true},    {false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tray " << c.tray << ", can minimise " << c.canMinimize << ", login start "
+                                        << c.loginStart);
         host.SetTrayAvailable(true);
+        host.SetCanMinimize(c.canMinimize);
         ASSERT_NE(Open(), nullptr);
         UseImages();
         host.SetTrayAvailable(c.tray);
@@ -357,8 +368,12 @@ TEST_F(MainDlgTest, HideAndTheLoginStartMinimiseWhenThereIsNoTray) {
             host.Click(*window, idc::HideButton);
         }
         EXPECT_EQ(dialog->TrayShown(), c.tray);
-        EXPECT_EQ(window->IsVisible(), !c.tray);
-        EXPECT_EQ(window->IsMinimized(), !c.tray);
+        EXPECT_EQ(window->IsVisible(), c.minimized);
+        EXPECT_EQ(window->IsMinimized(), c.minimized);
+        // What a second start and --show do.
+        dialog->session().commands().Show();
+        EXPECT_TRUE(window->IsVisible());
+        EXPECT_FALSE(window->IsMinimized());
         dialog.reset();
     }
 }

@@ -232,6 +232,10 @@ DialogWindow* QtDialogHost::ActiveWindow() {
     return window != nullptr && !window->destroyed() ? window : nullptr;
 }
 
+bool QtDialogHost::CanMinimize() const {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 unsigned QtDialogHost::RegisterMessage(WStringView name) {
     WString key(name);
     for (char16_t& c : key) {

@@ -31,6 +31,9 @@ public:
     int RunMessageLoop() override;
     void PostQuit(int exitCode) override;
     DialogWindow* ActiveWindow() override;
+    // Not on Wayland, whose windows neither learn whether they can be
+    // minimised nor where they go; X11 window managers put them in a taskbar.
+    bool CanMinimize() const override;
 
     unsigned RegisterMessage(WStringView name) override;
     bool TrayAdd(DialogWindow& owner, unsigned callbackMessage, int iconId, WStringView tip) override;

@@ -28,6 +28,8 @@ public:
     int RunMessageLoop() override;
     void PostQuit(int exitCode) override;
     DialogWindow* ActiveWindow() override;
+    // The taskbar holds every minimised window.
+    bool CanMinimize() const override { return true; }
 
     unsigned RegisterMessage(WStringView name) override;
     bool TrayAdd(DialogWindow& owner, unsigned callbackMessage, int iconId, WStringView tip) override;

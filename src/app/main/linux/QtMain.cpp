@@ -1,6 +1,7 @@
 // The Linux program's entry: the Qt application on this (the user-interface)
 // thread, the platform objects, and the portable run, whose result is the
 // exit code.
+#include "app/ExitCodes.h"
 #include "app/ProgramServices.h"
 #include "app/RemoteCommand.h"
 #include "app/RunProgram.h"
@@ -13,6 +14,8 @@
 #include "platform/PlatformFactory.h"
 #include "platform/linux/desktops/layershell/LayerKeeper.h"
 #include "platform/linux/desktops/plasma/PlasmaDesktop.h"
+#include "platform/linux/session/DesktopNotification.h"
+#include "platform/linux/session/DisplayProbe.h"
 #include "platform/linux/session/RuntimeDirectory.h"
 #include "platform/linux/session/SignalPipe.h"
 #include "platform/qt/QtDialogHost.h"
@@ -23,10 +26,40 @@
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace {
+
+constexpr char kNoDisplay[] = "no display to show its windows on (neither Wayland nor X11 is reachable)";
+
+// Where a start without a display is told: on the terminal or in the
+// session's log, and as a notification where the session has a service for
+// them (a login start on a session whose display went away). Then the end.
+[[noreturn]] void EndWithoutDisplay() {
+    std::fprintf(stderr, "%s: %s\n", ZARVO_PRODUCT_NAME, kNoDisplay);
+    std::fflush(stderr);
+    zarvo::DesktopNotification::Send(ZARVO_APPLICATION_ID, ZARVO_PRODUCT_NAME, kNoDisplay);
+    std::fflush(nullptr);
+    std::_Exit(zarvo::exitcode::NoDisplay);
+}
+
+// While QApplication opens the display: Qt's fatal message there means it
+// found none it could use after all, and would abort.
+QtMessageHandler qtHandler = nullptr;
+void EndOnFatalOpen(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        EndWithoutDisplay();
+    }
+    if (qtHandler != nullptr) {
+        qtHandler(type, context, text);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace zarvo;
@@ -52,9 +85,14 @@ int main(int argc, char** argv) {
     // for us each is the end of the session.
     SignalPipe endSignals({SIGTERM, SIGHUP, SIGINT});
     ProvideRuntimeDirectory();
+    if (!DisplayProbe::AnyReachable(std::vector<std::string>(argv + 1, argv + argc))) {
+        EndWithoutDisplay();
+    }
     PrepareQuietRepaints();
     // Qt takes its own options (-platform, -display, ...) out of the arguments.
+    qtHandler = qInstallMessageHandler(EndOnFatalOpen);
     QApplication application(argc, argv);
+    qInstallMessageHandler(qtHandler);
     WidenDisplaySocket();
     QApplication::setApplicationName(QStringLiteral(ZARVO_PRODUCT_NAME));
     QApplication::setDesktopFileName(QStringLiteral(ZARVO_APPLICATION_ID));
