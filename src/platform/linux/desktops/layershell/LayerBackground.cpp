@@ -43,7 +43,6 @@ public:
         const std::lock_guard lock(mutex_);
         return display_ != nullptr && compositor_ != nullptr && shm_ != nullptr && shell_ != nullptr && !broken_;
     }
-    bool HasLayerShell() const { return shell_ != nullptr; }
     Result Show(Painter painter);
     void Hide();
     bool Showing() {

@@ -18,8 +18,9 @@ namespace zarvo {
 class LayerBackground {
 public:
     // Lays the picture out for an output of that many pixels; nothing when
-    // the picture cannot be read. Called on the background's thread, for
-    // outputs present now and for those that come later.
+    // the picture cannot be read. Called on Show's thread for the outputs
+    // present then, and on the background's own thread for outputs that come
+    // later or change their size.
     using Painter = std::function<std::optional<RgbImage>(int width, int height)>;
 
     enum class Result {

@@ -79,6 +79,7 @@ bool LayerShellDesktop::GetWallpaper(WString* path, std::uint32_t* style) {
 }
 
 std::optional<std::string> LayerShellDesktop::Capture(const std::filesystem::path&) {
+    const std::lock_guard lock(mutex_);
     if (!background_.Available()) {
         return std::nullopt;
     }
