@@ -41,7 +41,10 @@ mkdir -p "$work/pictures"
 make_picture '#ff0000' "$work/pictures/red.bmp"
 write_settings "$work/pictures" 10 0
 
+# The settings window a start without /s shows goes to the scratchpad, as a
+# user of a tiling compositor would have it, so that it covers no output.
 printf '%s\n' 'xwayland disable' \
+    'for_window [app_id="com.zarvo.Desktop"] move scratchpad' \
     'output HEADLESS-1 resolution 320x240 position 0 0' \
     'output HEADLESS-2 resolution 240x320 position 320 0' \
     'output * bg #00ff00 solid_color' >"$work/sway.conf"
