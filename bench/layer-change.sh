@@ -11,7 +11,8 @@
 # swaybg runs on a second sway of its own, alike in every way, since the
 # program's surface is drawn above the background layer. Alternating, RUNS
 # times each (default 5); prints each time, the best and median of each, the
-# ratio of the medians (the program's / swaybg's) and the load average.
+# ratio of the medians (the program's / swaybg's), the load average and how
+# long one poll of the output takes (each time is good to about that much).
 #   bench/layer-change.sh [RUNS]
 # BUILD_DIR selects a build to use as it is configured (default: a Release
 # build made in build/bench-release in the repo); a folder that is not a CMake
@@ -130,6 +131,11 @@ running() { "$program" --status 2>/dev/null | grep -q '^state: running'; }
 wait_for 60 running || fail "the program does not run: $("$program" --status 2>&1 || true)"
 wait_for 60 program_shows a || fail "the first picture did not come: $(shows)"
 wait_for 30 swaybg_shows - || fail "swaybg's output is not empty: $(on_swaybgs shows)"
+
+# A poll is a frame of the compositor's copied: each time is good to one poll.
+start=$(now_ms)
+for _ in $(seq 10); do shows >/dev/null; done
+echo "one poll of the output: $((($(now_ms) - start) / 10)) ms"
 
 swaybg_times=()
 program_times=()
