@@ -7,32 +7,86 @@
 # threads' exact run time.
 #   bench/idle-wakeups.sh [SECONDS]     (default 10; the figures in the README use 180)
 # QT_QPA_PLATFORM=offscreen measures without the X connection's own thread.
+# WAYLAND=1 runs it on a headless sway instead, its IPC socket and its name
+# kept from the program: a compositor with a layer shell that the program
+# knows no settings of, where it draws the background on a surface of its own
+# (Qt picks its platform unless QT_QPA_PLATFORM says; as root it all runs as
+# nobody, since sway refuses root):
+#   WAYLAND=1 bench/idle-wakeups.sh [SECONDS]
 # BUILD_DIR selects the build that holds the program (default: build/linux in the repo).
 set -euo pipefail
 period=${1:-10}
-repo=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/.." && pwd)
 build=${BUILD_DIR:-$repo/build/linux}
 program="$build/src/app/main/zarvo-desktop"
 [ -x "$program" ] || cmake --build "$build" -j2 --target zarvo-desktop >/dev/null
 name=idle-wakeups
 # shellcheck source=tests/lib/session.sh
 source "$repo/tests/lib/session.sh"
-require_tools Xvfb import xdotool convert
+wayland=${WAYLAND:-0}
+if [ "$wayland" = 1 ]; then
+    require_tools sway swaymsg grim od convert
+else
+    require_tools Xvfb import xdotool convert
+fi
+
+if [ "$wayland" = 1 ] && [ "$(id -u)" -eq 0 ]; then
+    begin_work
+    mkdir -p "$work/copy/bench"
+    cp "$here/$(basename "$0")" "$work/copy/bench/"
+    copy_for_nobody "$work/copy" "$program"
+    "${as_nobody[@]}" env BUILD_DIR="$work/copy/build" "$work/copy/bench/$(basename "$0")" "$period"
+    exit
+fi
 
 begin_work
 private_session
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
-private_display 320x240x24
-window_manager
+if [ "$wayland" = 1 ]; then
+    printf '%s\n' 'xwayland disable' 'output HEADLESS-1 resolution 320x240 position 0 0' >"$work/sway.conf"
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 \
+        sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
+    pids+=($!)
+    ipc=
+    sway_ready() {
+        local display
+        ipc=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'sway-ipc.*.sock' -type s | head -n 1)
+        display=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'wayland-*' -type s | head -n 1)
+        [ -n "$ipc" ] && [ -n "$display" ] || return 1
+        WAYLAND_DISPLAY=$(basename "$display")
+        export WAYLAND_DISPLAY
+        SWAYSOCK=$ipc swaymsg -t get_version >/dev/null 2>&1
+    }
+    wait_for 30 sway_ready || { echo "idle-wakeups: sway did not start" >&2; cat "$work/sway.log" >&2; exit 1; }
+    # The program goes first, without leaving a keeper of its picture, then sway.
+    end_session() {
+        if [ -n "${first:-}" ]; then
+            timeout 30 "$program" --stop --restore >/dev/null 2>&1 || true
+            kill -TERM "$first" 2>/dev/null || true
+            wait "$first" || true
+        fi
+        SWAYSOCK=$ipc swaymsg exit >/dev/null 2>&1 || true
+    }
+    at_exit end_session
+else
+    export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
+    private_display 320x240x24
+    window_manager
+fi
 
 # One red picture and an interval of one hour: no change falls in the period.
 mkdir -p "$work/pictures"
 make_picture '#ff0000' "$work/pictures/red.bmp"
 write_settings "$work/pictures" 0 1
-is_red() { import -window root -crop 1x1+160+120 txt:- 2>/dev/null | tail -n 1 | grep -qiE "#FF0000( |$)|#FFFF00000000"; }
-window_shown() { xdotool search --onlyvisible --name '^Zarvo Desktop$' >/dev/null 2>&1; }
+if [ "$wayland" = 1 ]; then
+    is_red() { [ "$(grim -t ppm -g '160,120 1x1' - 2>/dev/null | tail -c 3 | od -An -tu1 | tr -s ' ')" = " 255 0 0" ]; }
+    window_shown() { SWAYSOCK=$ipc swaymsg -t get_tree 2>/dev/null | grep -q '"app_id": *"com.zarvo.Desktop"'; }
+else
+    is_red() { import -window root -crop 1x1+160+120 txt:- 2>/dev/null | tail -n 1 | grep -qiE "#FF0000( |$)|#FFFF00000000"; }
+    window_shown() { xdotool search --onlyvisible --name '^Zarvo Desktop$' >/dev/null 2>&1; }
+fi
 # Offscreen windows are not on the display: there the window is taken on trust.
-if [ "$QT_QPA_PLATFORM" = offscreen ]; then
+if [ "${QT_QPA_PLATFORM:-}" = offscreen ]; then
     window_shown() { [ "${brought:-0}" = 1 ]; }
 fi
 
