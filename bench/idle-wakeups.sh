@@ -44,20 +44,10 @@ begin_work
 private_session
 if [ "$wayland" = 1 ]; then
     printf '%s\n' 'xwayland disable' 'output HEADLESS-1 resolution 320x240 position 0 0' >"$work/sway.conf"
-    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 \
-        sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
-    pids+=($!)
-    ipc=
-    sway_ready() {
-        local display
-        ipc=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'sway-ipc.*.sock' -type s | head -n 1)
-        display=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'wayland-*' -type s | head -n 1)
-        [ -n "$ipc" ] && [ -n "$display" ] || return 1
-        WAYLAND_DISPLAY=$(basename "$display")
-        export WAYLAND_DISPLAY
-        SWAYSOCK=$ipc swaymsg -t get_version >/dev/null 2>&1
-    }
-    wait_for 30 sway_ready || { echo "idle-wakeups: sway did not start" >&2; cat "$work/sway.log" >&2; exit 1; }
+    start_sway
+    wait_for 30 sway_sockets >/dev/null || { echo "idle-wakeups: sway did not start" >&2; cat "$work/sway.log" >&2; exit 1; }
+    read -r ipc WAYLAND_DISPLAY < <(sway_sockets)
+    export WAYLAND_DISPLAY
     # The program goes first, without leaving a keeper of its picture, then sway.
     end_session() {
         if [ -n "${first:-}" ]; then

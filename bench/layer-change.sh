@@ -70,26 +70,13 @@ write_settings "$work/pictures" 0 1 0 4
 # session's) and swaybg's.
 printf '%s\n' 'xwayland disable' 'output HEADLESS-1 resolution 3840x2160 position 0 0' >"$work/sway.conf"
 mkdir -m 700 "$work/run-swaybg"
-start_sway() { # runtime-folder log
-    XDG_RUNTIME_DIR=$1 WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 \
-        sway -c "$work/sway.conf" >"$work/$2.log" 2>&1 &
-    pids+=($!)
-}
-# The Wayland socket of the sway in a runtime folder, once it answers.
-sway_display() { # runtime-folder
-    local ipc display
-    ipc=$(find "$1" -maxdepth 1 -name 'sway-ipc.*.sock' -type s | head -n 1)
-    display=$(find "$1" -maxdepth 1 -name 'wayland-*' -type s | head -n 1)
-    [ -n "$ipc" ] && [ -n "$display" ] && SWAYSOCK=$ipc swaymsg -t get_version >/dev/null 2>&1 &&
-        basename "$display"
-}
 start_sway "$XDG_RUNTIME_DIR" sway-program
 start_sway "$work/run-swaybg" sway-swaybg
-wait_for 30 sway_display "$XDG_RUNTIME_DIR" >/dev/null || fail "the program's sway did not start"
-wait_for 30 sway_display "$work/run-swaybg" >/dev/null || fail "swaybg's sway did not start"
-WAYLAND_DISPLAY=$(sway_display "$XDG_RUNTIME_DIR")
+wait_for 30 sway_sockets >/dev/null || fail "the program's sway did not start"
+wait_for 30 sway_sockets "$work/run-swaybg" >/dev/null || fail "swaybg's sway did not start"
+read -r _ WAYLAND_DISPLAY < <(sway_sockets)
 export WAYLAND_DISPLAY
-swaybg_display=$(sway_display "$work/run-swaybg")
+read -r _ swaybg_display < <(sway_sockets "$work/run-swaybg")
 on_swaybgs() { XDG_RUNTIME_DIR="$work/run-swaybg" WAYLAND_DISPLAY=$swaybg_display "$@"; }
 # At the end the program goes first, without leaving a keeper, then the sways.
 end_session() {

@@ -48,23 +48,14 @@ printf '%s\n' 'xwayland disable' \
     'output HEADLESS-1 resolution 320x240 position 0 0' \
     'output HEADLESS-2 resolution 240x320 position 320 0' \
     'output * bg #00ff00 solid_color' >"$work/sway.conf"
-WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=2 \
-    sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
+start_sway "" sway 2
 sway_pid=$!
-pids+=("$sway_pid")
 ipc=
 # shellcheck disable=SC2016 # expanded at exit
 at_exit '[ -z "$ipc" ] || SWAYSOCK="$ipc" swaymsg exit >/dev/null 2>&1'
-sway_ready() {
-    local display
-    ipc=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'sway-ipc.*.sock' -type s | head -n 1)
-    display=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'wayland-*' -type s | head -n 1)
-    [ -n "$ipc" ] && [ -n "$display" ] || return 1
-    WAYLAND_DISPLAY=$(basename "$display")
-    export WAYLAND_DISPLAY
-    SWAYSOCK=$ipc swaymsg -t get_version >/dev/null 2>&1
-}
-wait_for 30 sway_ready || fail "sway did not start"
+wait_for 30 sway_sockets >/dev/null || fail "sway did not start"
+read -r ipc WAYLAND_DISPLAY < <(sway_sockets)
+export WAYLAND_DISPLAY
 unset SWAYSOCK XDG_CURRENT_DESKTOP DESKTOP_SESSION QT_QPA_PLATFORM DISPLAY
 
 # The colour in the middle of an output, as RRGGBB.

@@ -43,21 +43,13 @@ make_picture '#0000ff' "$work/pictures/b-blue.bmp"
 write_settings "$work/pictures" 10 0
 
 printf 'xwayland disable\noutput * resolution 640x480\n' >"$work/sway.conf"
-WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
-pids+=($!)
+start_sway
 # shellcheck disable=SC2016 # expanded at exit
 at_exit 'SWAYSOCK="$SWAYSOCK" swaymsg exit >/dev/null 2>&1'
-sway_ready() {
-    local ipc display
-    ipc=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'sway-ipc.*.sock' -type s | head -n 1)
-    display=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'wayland-*' -type s | head -n 1)
-    [ -n "$ipc" ] && [ -n "$display" ] || return 1
-    SWAYSOCK=$ipc WAYLAND_DISPLAY=$(basename "$display")
-    export SWAYSOCK WAYLAND_DISPLAY
-    swaymsg -t get_version >/dev/null 2>&1
-}
 SWAYSOCK=
-wait_for 30 sway_ready || fail "sway did not start"
+wait_for 30 sway_sockets >/dev/null || fail "sway did not start"
+read -r SWAYSOCK WAYLAND_DISPLAY < <(sway_sockets)
+export SWAYSOCK WAYLAND_DISPLAY
 echo "sway: $WAYLAND_DISPLAY"
 
 # The program as a Wayland session starts it: Qt chooses its platform itself.

@@ -113,6 +113,23 @@ private_display() { # WIDTHxHEIGHTxDEPTH
     export DISPLAY
 }
 
+# A headless sway on no screen, with the configuration in $work/sway.conf,
+# in a runtime folder (default: the session's), its log in $work/LOG.log; it
+# is stopped at exit with the other processes. Then, once it answers,
+# sway_sockets prints its IPC socket and its Wayland display's name.
+start_sway() { # [runtime-folder [log [outputs]]]
+    XDG_RUNTIME_DIR=${1:-$XDG_RUNTIME_DIR} WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
+        WLR_HEADLESS_OUTPUTS=${3:-1} sway -c "$work/sway.conf" >"$work/${2:-sway}.log" 2>&1 &
+    pids+=($!)
+}
+sway_sockets() { # [runtime-folder]
+    local folder=${1:-$XDG_RUNTIME_DIR} ipc display
+    ipc=$(find "$folder" -maxdepth 1 -name 'sway-ipc.*.sock' -type s | head -n 1)
+    display=$(find "$folder" -maxdepth 1 -name 'wayland-*' -type s | head -n 1)
+    [ -n "$ipc" ] && [ -n "$display" ] && SWAYSOCK=$ipc swaymsg -t get_version >/dev/null 2>&1 &&
+        echo "$ipc $(basename "$display")"
+}
+
 # openbox on the display when it is installed. A window mapped while the
 # window manager is still starting may stay unmanaged: it is waited for.
 window_manager() {
