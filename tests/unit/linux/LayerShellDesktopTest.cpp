@@ -42,11 +42,12 @@ std::size_t CountOf(const char* folder) {
     return count;
 }
 
-std::size_t MappedRegions() {
+// The shared-memory buffers mapped now: what the compositor is shown.
+std::size_t MappedBuffers() {
     std::ifstream maps("/proc/self/maps");
     std::size_t count = 0;
     for (std::string line; std::getline(maps, line);) {
-        ++count;
+        count += line.find("zarvo-background") != std::string::npos ? 1 : 0;
     }
     return count;
 }
@@ -118,7 +119,7 @@ TEST_F(LayerShellTest, EachOutputShowsThePictureAtItsSizeInEachPosition) {
     EXPECT_TRUE(Shows(cases.back().output, cases.back().places));
 }
 
-TEST_F(LayerShellTest, OutputsThatComeOrChangeScaleAreDrawnAgain) {
+TEST_F(LayerShellTest, OutputsThatComeGoOrChangeScaleAreDrawnAgain) {
     StartCompositor(HeadlessCompositor::Kind::Sway);
     auto desktop = Desktop();
     ASSERT_EQ(desktop->Apply(picture_, 2), SetOutcome::Set);
@@ -130,6 +131,13 @@ TEST_F(LayerShellTest, OutputsThatComeOrChangeScaleAreDrawnAgain) {
     // At scale 2 the output is half as large in surface terms and as many pixels.
     ASSERT_TRUE(compositor_->Message({"output", "HEADLESS-1", "scale", "2"}));
     EXPECT_TRUE(Shows("HEADLESS-1", {{10, 10, kRed}, {310, 230, kBlue}}));
+
+    // An output that goes leaves nothing behind that a change would wait for,
+    // and gets the picture on show when it comes back.
+    ASSERT_TRUE(compositor_->Message({"output", "HEADLESS-2", "disable"}));
+    EXPECT_EQ(desktop->Apply(picture_, 0), SetOutcome::Set);
+    ASSERT_TRUE(compositor_->Message({"output", "HEADLESS-2", "enable"}));
+    EXPECT_TRUE(Shows("HEADLESS-2", {{110, 160, kRed}, {130, 160, kBlue}, {5, 5, kBlack}}));
 }
 
 // The user's own background client draws on the background layer; ours is
@@ -248,21 +256,19 @@ TEST_F(LayerShellTest, AnotherWlrootsCompositorShowsThePicture) {
     EXPECT_TRUE(Shows("", {{10, 10, kRed}, {1270, 710, kBlue}}));
 }
 
-TEST_F(LayerShellTest, AThousandChangesLeaveNoDescriptorOrMappingBehind) {
+TEST_F(LayerShellTest, AThousandChangesLeaveNoDescriptorOrBufferBehind) {
     StartCompositor(HeadlessCompositor::Kind::Sway);
     const auto other = dir_.path() / "other.bmp";
     WriteWholeFile(other, BmpBytes(Blocks({{kBlue, kRed}}, 20)));
     auto desktop = Desktop();
     ASSERT_EQ(desktop->Apply(picture_, 2), SetOutcome::Set);
     const std::size_t descriptors = CountOf("/proc/self/fd");
-    const std::size_t regions = MappedRegions();
     for (int change = 0; change < 1000; ++change) {
         ASSERT_EQ(desktop->Apply(change % 2 == 0 ? other : picture_, change % 5), SetOutcome::Set);
     }
     EXPECT_EQ(CountOf("/proc/self/fd"), descriptors);
-    // The allocator may map an arena of its own on the way; buffers left
-    // behind would be a thousand.
-    EXPECT_LE(MappedRegions(), regions + 4);
+    // One buffer on show for each of the two outputs.
+    EXPECT_EQ(MappedBuffers(), 2u);
 }
 
 } // namespace
