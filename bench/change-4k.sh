@@ -78,15 +78,8 @@ for run in $(seq "$runs"); do
     echo "run $run: feh ${feh_times[-1]} ms, zarvo-desktop ${program_times[-1]} ms; window during the change: $(cat "$work/ping.$run")"
 done
 
-summary() { # label times...
-    local label=$1
-    shift
-    printf '%s\n' "$@" | sort -n | awk -v label="$label" '{ t[NR] = $1 } END {
-        printf "%s: best %d ms, median %d ms\n", label, t[1], t[int((NR + 1) / 2)] }'
-}
 summary "feh --bg-fill" "${feh_times[@]}"
 summary "zarvo-desktop --next" "${program_times[@]}"
-median() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
 awk -v p="$(median "${program_times[@]}")" -v f="$(median "${feh_times[@]}")" \
     'BEGIN { printf "ratio of the medians (zarvo-desktop / feh): %.2f\n", p / f }'
 cat "$work"/ping.* | awk '{ if ($7 + 0 > worst) worst = $7 + 0 } END {

@@ -149,15 +149,8 @@ for run in $(seq "$runs"); do
     echo "run $run ($picture.jpg): swaybg ${swaybg_times[-1]} ms, zarvo-desktop ${program_times[-1]} ms"
 done
 
-summary() { # label times...
-    local label=$1
-    shift
-    printf '%s\n' "$@" | sort -n | awk -v label="$label" '{ t[NR] = $1 } END {
-        printf "%s: best %d ms, median %d ms\n", label, t[1], t[int((NR + 1) / 2)] }'
-}
 summary "swaybg -m fill (fresh start)" "${swaybg_times[@]}"
 summary "zarvo-desktop --next" "${program_times[@]}"
-median() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
 awk -v p="$(median "${program_times[@]}")" -v s="$(median "${swaybg_times[@]}")" \
     'BEGIN { printf "ratio of the medians (zarvo-desktop / swaybg): %.2f\n", p / s }'
 echo "load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)"

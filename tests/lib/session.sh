@@ -204,3 +204,14 @@ wait_for() { # seconds, command...
     done
     return 1
 }
+
+# Benchmarks' times in milliseconds: the median of a list, and a line with
+# the best and the median after a label.
+median() { # times...
+    printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
+}
+summary() { # label times...
+    local label=$1
+    shift
+    printf '%s: best %d ms, median %d ms\n' "$label" "$(printf '%s\n' "$@" | sort -n | head -n 1)" "$(median "$@")"
+}

@@ -3,6 +3,8 @@
 // script in the script engine's stand-in (node with the file given as the
 // argument). What the script printed is the answer; a script that fails is
 // an error reply. Prints "ready" once the name is owned.
+#include "SessionBusStandIn.h"
+
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -46,31 +48,5 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine = argv[1];
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    GDBusNodeInfo* node = bus != nullptr ? g_dbus_node_info_new_for_xml(kInterface, &error) : nullptr;
-    const GDBusInterfaceVTable vtable = {OnCall, nullptr, nullptr, {}};
-    if (node == nullptr || g_dbus_connection_register_object(bus, "/PlasmaShell", node->interfaces[0], &vtable, nullptr,
-                                                             nullptr, &error) == 0) {
-        std::fprintf(stderr, "%s\n", error != nullptr ? error->message : "no session bus");
-        return 1;
-    }
-    GVariant* owned =
-        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                    "RequestName", g_variant_new("(su)", "org.kde.plasmashell", 4u /* do not queue */),
-                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    guint32 answer = 0;
-    if (owned != nullptr) {
-        g_variant_get(owned, "(u)", &answer);
-        g_variant_unref(owned);
-    }
-    if (answer != 1 /* primary owner */) {
-        std::fprintf(stderr, "%s\n", error != nullptr ? error->message : "the name is taken");
-        return 1;
-    }
-    std::printf("ready\n");
-    std::fflush(stdout);
-    // Until SIGTERM, or the bus goes (the session bus connection then ends the process).
-    g_main_loop_run(g_main_loop_new(nullptr, FALSE));
-    return 0;
+    return ServeOnSessionBus(kInterface, "/PlasmaShell", "org.kde.plasmashell", OnCall);
 }
