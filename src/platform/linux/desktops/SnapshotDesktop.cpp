@@ -17,22 +17,6 @@ namespace {
 constexpr char kVersion[] = "zarvo-snapshot 1";
 constexpr char kCopyBaseName[] = "ZDesktopTempPic";
 
-// Our record, never read through a link.
-std::optional<std::string> ReadRecord(const std::filesystem::path& file) {
-    const RegularFile record = RegularFile::OpenAt(AT_FDCWD, file.c_str(), false);
-    if (!record.IsOpen()) {
-        return std::nullopt;
-    }
-    const int fd = record.fd();
-    std::string text;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return got == 0 ? std::optional(text) : std::nullopt;
-}
-
 unsigned ModeOf(int fd) {
     struct stat status {};
     return ::fstat(fd, &status) == 0 ? static_cast<unsigned>(status.st_mode & 0777) : 0600;
@@ -130,7 +114,8 @@ bool SnapshotDesktop::Load() {
     if (!folderUsable_) {
         return false;
     }
-    const auto text = ReadRecord(folder_ / kFileName);
+    // Our record, never read through a link.
+    const auto text = RegularFile::OpenAt(AT_FDCWD, (folder_ / kFileName).c_str(), false).ReadToEnd();
     const auto fields = text ? FieldList::Split(*text) : std::nullopt;
     if (!fields || fields->size() != 6 || (*fields)[0] != kVersion || (*fields)[1] != backEnd_->Name()) {
         return false;

@@ -47,4 +47,17 @@ RegularFile RegularFile::OpenAt(int folder, const char* name, bool followLinks) 
     return opened;
 }
 
+std::optional<std::string> RegularFile::ReadToEnd() const {
+    if (fd_ < 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd_, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return got == 0 ? std::optional(text) : std::nullopt;
+}
+
 } // namespace zarvo

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace zarvo {
 
@@ -32,6 +34,8 @@ public:
 
     bool IsOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
+    // What is left to read, whole; nothing when closed or a read fails.
+    std::optional<std::string> ReadToEnd() const;
 
 private:
     explicit RegularFile(int fd) : fd_(fd) {}

@@ -2,6 +2,7 @@
 
 #include "platform/linux/desktops/FieldList.h"
 #include "platform/linux/desktops/layershell/LayerBackground.h"
+#include "platform/linux/files/RegularFile.h"
 #include "platform/linux/images/ScreenCanvas.h"
 #include "platform/linux/session/StateFolder.h"
 #include "platform/linux/settings/AtomicFile.h"
@@ -61,9 +62,9 @@ std::filesystem::path RecordPath() {
 }
 
 std::optional<LayerKeeper::Record> ReadRecord(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto fields = FieldList::Split(text);
+    // Ours, in our private folder: never read through a link, never waited on.
+    const auto text = RegularFile::OpenAt(AT_FDCWD, file.c_str(), false).ReadToEnd();
+    const auto fields = text ? FieldList::Split(*text) : std::nullopt;
     if (!fields || fields->size() != 5 || (*fields)[0] != kVersion) {
         return std::nullopt;
     }
