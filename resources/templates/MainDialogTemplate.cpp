@@ -53,7 +53,7 @@ constexpr ControlTemplate kControls[] = {
     {idc::Static, ControlKind::GroupBox, u"Position:", 8, 85, 87, 68, kGroupBox},
     {idc::Static, ControlKind::EtchedHorizontalLine, u"", 4, 171, 303, 1, kChild | ss::EtchedHorz},
     {idc::StateText, ControlKind::Text, u"Static", 19, 179, 180, 28, kChild | ss::Center},
-    {idc::Static, ControlKind::GroupBox, u"Files: .bmp, .jpg, .jpeg", 8, 7, 295, 68, kGroupBox},
+    {idc::FilesGroup, ControlKind::GroupBox, u"Files: .bmp, .jpg, .jpeg", 8, 7, 295, 68, kGroupBox},
     {idc::Static, ControlKind::GroupBox, u"Sort:", 112, 85, 87, 68, kGroupBox},
     {idc::Static, ControlKind::GroupBox, u"Settings:", 215, 85, 87, 68, kGroupBox},
     {idc::Static, ControlKind::EtchedHorizontalLine, u"", 5, 235, 303, 1, kChild | ss::EtchedHorz},

@@ -217,7 +217,11 @@ std::string EncodeStatus(const StatusReport& status) {
         line += Escape(*field) + '\t';
     }
     line += std::to_string(status.interval) + '\t' + std::to_string(status.count) + '\t';
-    return line + Escape(status.position) + '\t' + Escape(status.order);
+    line += Escape(status.position) + '\t' + Escape(status.order);
+    for (const auto& [name, value] : status.options) {
+        line += '\t' + Escape(name) + '=' + std::to_string(value);
+    }
+    return line;
 }
 
 std::optional<StatusReport> DecodeStatus(const std::string& fields) {
@@ -235,7 +239,7 @@ std::optional<StatusReport> DecodeStatus(const std::string& fields) {
         }
         start = tab + 1;
     }
-    if (parts.size() != 7) {
+    if (parts.size() < 7) {
         return std::nullopt;
     }
     StatusReport status;
@@ -256,8 +260,36 @@ std::optional<StatusReport> DecodeStatus(const std::string& fields) {
     status.count = *count;
     status.position = parts[5];
     status.order = parts[6];
+    for (std::size_t i = 7; i < parts.size(); ++i) {
+        const std::size_t equals = parts[i].find('=');
+        const auto value = equals == std::string::npos ? std::nullopt : Number(parts[i].substr(equals + 1));
+        if (!value || equals == 0) {
+            return std::nullopt;
+        }
+        status.options.emplace_back(parts[i].substr(0, equals), *value);
+    }
     return status;
 }
+
+namespace {
+
+std::string OptionLines(const StatusReport& status) {
+    std::string lines;
+    for (const auto& [name, value] : status.options) {
+        lines += EscapeControls(name) + ": " + std::to_string(value) + "\n";
+    }
+    return lines;
+}
+
+std::string OptionMembers(const StatusReport& status) {
+    std::string members;
+    for (const auto& [name, value] : status.options) {
+        members += "," + JsonString(name) + ":" + std::to_string(value);
+    }
+    return members;
+}
+
+} // namespace
 
 std::string StatusLines(const StatusReport& status) {
     // A file name may hold anything but a slash and a null: escaped, it can
@@ -265,7 +297,8 @@ std::string StatusLines(const StatusReport& status) {
     return "state: " + EscapeControls(status.state) + "\nimage: " + EscapeControls(status.image) +
            "\nremaining: " + (status.remaining ? std::to_string(*status.remaining) : "") +
            "\ninterval: " + std::to_string(status.interval) + "\ncount: " + std::to_string(status.count) +
-           "\nposition: " + EscapeControls(status.position) + "\norder: " + EscapeControls(status.order) + "\n";
+           "\nposition: " + EscapeControls(status.position) + "\norder: " + EscapeControls(status.order) + "\n" +
+           OptionLines(status);
 }
 
 std::string StatusJson(const StatusReport& status) {
@@ -273,7 +306,8 @@ std::string StatusJson(const StatusReport& status) {
            ",\"image\":" + (status.image.empty() ? "null" : JsonString(status.image)) +
            ",\"remaining\":" + (status.remaining ? std::to_string(*status.remaining) : "null") +
            ",\"interval\":" + std::to_string(status.interval) + ",\"count\":" + std::to_string(status.count) +
-           ",\"position\":" + JsonString(status.position) + ",\"order\":" + JsonString(status.order) + "}\n";
+           ",\"position\":" + JsonString(status.position) + ",\"order\":" + JsonString(status.order) +
+           OptionMembers(status) + "}\n";
 }
 
 std::string JsonString(const std::string& utf8) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zarvo {
@@ -59,6 +60,8 @@ struct StatusReport {
     long long count = 0;
     std::string position;
     std::string order;
+    // The Options, by their names in lower case, in their order.
+    std::vector<std::pair<std::string, long long>> options;
 };
 
 // One line on the wire: fields separated by tabs, each escaped so that no

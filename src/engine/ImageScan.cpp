@@ -31,8 +31,13 @@ bool IsDotOrDotDot(ImageScan::StringView name) {
 
 } // namespace
 
-bool ImageScan::IsImageName(StringView name) {
-    return EndsWithNoCase(name, ".jpg") || EndsWithNoCase(name, ".jpeg") || EndsWithNoCase(name, ".bmp");
+bool ImageScan::IsImageName(StringView name, const PictureExtensions& extensions) {
+    for (const std::string_view extension : extensions.All()) {
+        if (EndsWithNoCase(name, extension)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ImageScan::ScanDirectory(BackgroundList& list, WStringView directory, bool includeSubdirs) {
@@ -86,7 +91,7 @@ void ImageScan::ScanLevel(Walk& walk) {
             if (walk.progress) {
                 (*walk.progress)(entry.name);
             }
-            if (!entry.isSpecial && IsImageName(entry.name)) {
+            if (!entry.isSpecial && IsImageName(entry.name, extensions_)) {
                 walk.list.Append(walk.prefix, entry.name);
             }
         } else if (walk.includeSubdirs && !IsDotOrDotDot(entry.name)) {

@@ -2,6 +2,7 @@
 
 #include "common/Text.h"
 #include "engine/BackgroundList.h"
+#include "engine/PictureFormats.h"
 #include "platform/DirectoryReader.h"
 
 #include <filesystem>
@@ -10,7 +11,8 @@
 
 namespace zarvo {
 
-// Collects the .bmp, .jpg and .jpeg files of a directory, and on request of
+// Collects the pictures of a directory (by default its .bmp, .jpg and .jpeg
+// files), and on request of
 // all its sub-directories, into a BackgroundList: in the reader's order, each
 // sub-directory's images where the sub-directory stands in its parent. The
 // list's cancel request ends every level at its next entry. A FIFO, a device
@@ -29,7 +31,8 @@ public:
     // once per file, so it should only take note of the name.
     using ProgressSink = std::function<void(StringView name)>;
 
-    explicit ImageScan(DirectoryReader& reader) : reader_(reader) {}
+    explicit ImageScan(DirectoryReader& reader, PictureExtensions extensions = {})
+        : reader_(reader), extensions_(extensions) {}
 
     // A missing or unreadable directory, or a file, adds nothing.
     void ScanDirectory(BackgroundList& list, WStringView directory, bool includeSubdirs);
@@ -39,10 +42,10 @@ public:
     void ScanPath(BackgroundList& list, const std::filesystem::path& directory, bool includeSubdirs,
                   const ProgressSink* progress = nullptr);
 
-    // True when the text from the name's last "." is .bmp, .jpg or .jpeg in
-    // any case. Testing the name alone is the same as testing the full path:
+    // True when the text from the name's last "." is one of the extensions,
+    // in any case. Testing the name alone is the same as testing the full path:
     // without a dot in the name, the path's last dot is followed by a separator.
-    static bool IsImageName(StringView name);
+    static bool IsImageName(StringView name, const PictureExtensions& extensions = {});
 
 private:
     struct DirectoryIdentityHash {
@@ -65,6 +68,7 @@ private:
     void ScanLevel(Walk& walk);
 
     DirectoryReader& reader_;
+    PictureExtensions extensions_;
 };
 
 } // namespace zarvo

@@ -9,6 +9,7 @@
 #include "engine/WorkerMessageBoxes.h"
 #include "platform/UserInterface.h"
 #include "settings/AppSettings.h"
+#include "settings/ProgramOptions.h"
 #include "settings/RegistryKey.h"
 #include "settings/SettingsKeys.h"
 
@@ -45,7 +46,8 @@ void PostFatal(const std::shared_ptr<ViewUpdates>& views, UserInterface& ui, WSt
 struct ScanJob::State {
     State(const Services& services, const JobViews& windows)
         : reader(services.reader), applier(services.applier), ui(services.ui), dispatcher(services.dispatcher),
-          clock(services.clock), views(ViewUpdates::Create(services.dispatcher, windows, services.clock)),
+          clock(services.clock), decodable(services.decodable),
+          views(ViewUpdates::Create(services.dispatcher, windows, services.clock)),
           boxes(services.dispatcher, services.ui, [this] { return GiveUp(); }),
           commandBoxes(services.dispatcher, services.ui,
                        [this] { return views->HasEnded() || (scheduler && scheduler->IsShutDown()); }) {}
@@ -58,8 +60,10 @@ struct ScanJob::State {
     UserInterface& ui;
     Dispatcher& dispatcher;
     Clock& clock;
+    const PictureFormats decodable;
 
     // Set on the user-interface thread before the scan starts, read-only after.
+    PictureExtensions extensions;
     bool includeSubdirs = false;
     bool hideLoading = false;
     std::uint32_t sortMode = 0;
@@ -111,6 +115,8 @@ bool ScanJob::Start() {
                     ++errors;
                 }
             }
+            const ProgramOptions options = ReadProgramOptions(key);
+            state.extensions = PictureExtensions(options.Formats != 0, state.decodable);
             if (key.Open(hkey::CurrentUser, keys::Dirs, kReadWrite) != regerr::Success ||
                 key.QueryDword(keys::Count, &directoryCount) != regerr::Success) {
                 directoryCount = 0;
@@ -172,7 +178,7 @@ void ScanJob::ScanThread(std::shared_ptr<State> statePointer) {
     BackgroundList& list = state.backgrounds;
 
     list.Clear();
-    ImageScan scan(state.reader);
+    ImageScan scan(state.reader, state.extensions);
     ScanProgress progressText(state.clock, [&views](WString text) { views.PostProgress(std::move(text)); });
     const ImageScan::ProgressSink progress = [&progressText](ImageScan::StringView name) {
         progressText.Examined(name);

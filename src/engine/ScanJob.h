@@ -4,6 +4,7 @@
 #include "engine/BackgroundList.h"
 #include "engine/ChangeCountdown.h"
 #include "engine/JobViews.h"
+#include "engine/PictureFormats.h"
 #include "engine/WallpaperPosition.h"
 #include "engine/WorkerThread.h"
 
@@ -41,6 +42,8 @@ public:
         UserInterface& ui;
         Dispatcher& dispatcher;
         Clock& clock;
+        // What the scan may collect beyond BMP, JPEG and PNG when asked to.
+        PictureFormats decodable = {};
     };
 
     // settings, the views and the applier must outlive the job's End; the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Text.h"
+#include "engine/PictureFormats.h"
 
 #include <filesystem>
 
@@ -22,6 +23,8 @@ public:
     // it cannot be made, and on Linux, where the program's files live beside
     // its settings file.
     virtual std::filesystem::path LocalDataFolder() { return {}; }
+    // The formats beyond BMP, JPEG and PNG that pictures can be read in here.
+    virtual PictureFormats DecodableFormats() { return {}; }
 };
 
 } // namespace zarvo

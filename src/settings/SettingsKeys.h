@@ -26,6 +26,8 @@ inline constexpr char16_t Minutes[] = u"Minutes";
 inline constexpr char16_t Hours[] = u"Hours";
 inline constexpr char16_t Version[] = u"Version";
 inline constexpr char16_t Count[] = u"Count";
+// The Options dialog's values (see ProgramOptions).
+inline constexpr char16_t Formats[] = u"Formats";
 // The directory list being stored, present only while a change rewrites
 // entries in place (REG_BINARY: each entry as UTF-16LE with its terminator).
 inline constexpr char16_t PendingDirs[] = u"PendingDirs";

@@ -146,6 +146,7 @@ std::intptr_t CMainDlg::Initialise() {
     w.SetCheck(idc::RunOnLoginCheck, settings_.RunOnLogin != 0);
     w.SetCheck(idc::HideLoadingCheck, settings_.Loading != 0);
     w.SetCheck(idc::SubDirectoriesCheck, settings_.SubDir != 0);
+    ShowCollectedExtensions();
 
     UpdateControls(false, false, true);
 
@@ -247,8 +248,9 @@ void CMainDlg::EnterRunningState() {
     window()->SetItemText(idc::RemoveButton, u"BG List");
     // No call of the last job's can be running now: its window went at its Stop.
     endedJob_.reset();
-    const ScanJob::Services jobServices{services_.registry,          services_.reader, session_.applier(), services_.ui,
-                                        services_.host.dispatcher(), services_.clock};
+    const ScanJob::Services jobServices{
+        services_.registry,          services_.reader, session_.applier(),  services_.ui,
+        services_.host.dispatcher(), services_.clock,  DecodableWhenAsked()};
     job_ = std::make_unique<CServiceDlg>(jobServices, services_.host, settings_, *this);
     services_.host.CreateModeless(idd::Loading, *job_, window());
     SetCountdownSeen(window()->IsVisible() && !window()->IsMinimized());

@@ -2,8 +2,10 @@
 
 #include "common/Product.h"
 #include "engine/JobViews.h"
+#include "engine/PictureFormats.h"
 #include "settings/AppSettings.h"
 #include "settings/DirectoryList.h"
+#include "settings/ProgramOptions.h"
 #include "settings/RegistryKey.h"
 #include "ui/CBalloon.h"
 #include "ui/CServiceDlg.h"
@@ -49,6 +51,7 @@ public:
     bool Running() const override { return running_; }
     bool Paused() const override { return paused_; }
     const AppSettings& settings() const override { return settings_; }
+    ProgramOptions StoredOptions() override;
     ScanJob* RunningJob() override { return job_ ? &job_->job() : nullptr; }
     bool HasDirectories() const override;
     void StartChange() override { EnterRunningState(); }
@@ -92,6 +95,13 @@ private:
     void Clear();
     void Hide();
     void About();
+    void Options();
+    // What the machine decodes beyond BMP, JPEG and PNG, asked only when the
+    // stored Options want more formats: the question costs a look at every
+    // installed codec on Windows.
+    PictureFormats DecodableWhenAsked();
+    // Names in the "Files:" label what the next Start collects.
+    void ShowCollectedExtensions();
     bool OpenSettingsKey();
     void SettingsWriteFailed();
     WString ProgramPath() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/WorkerThread.h"
+#include "settings/ProgramOptions.h"
 
 namespace zarvo {
 
@@ -17,6 +18,8 @@ public:
     virtual bool Running() const = 0;
     virtual bool Paused() const = 0;
     virtual const AppSettings& settings() const = 0;
+    // The Options as stored, which the next Start takes.
+    virtual ProgramOptions StoredOptions() = 0;
     // The running change's job; null while stopped.
     virtual ScanJob* RunningJob() = 0;
     virtual bool HasDirectories() const = 0;

@@ -22,6 +22,15 @@ long long Seconds(const ChangeCountdown& countdown) {
     return countdown.hours * 3600LL + countdown.minutes * 60LL + countdown.seconds;
 }
 
+// "formats" for the value "Formats": the status's names are lower case.
+std::string OptionStatusName(const char16_t* valueName) {
+    std::string name = ToUtf8(valueName);
+    for (char& c : name) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return name;
+}
+
 std::string AnswerLine(const std::optional<std::string>& refusal) {
     return refusal ? RefusedLine(*refusal) : std::string(remote::Ok);
 }
@@ -75,6 +84,10 @@ StatusReport CommandChannel::Status() const {
     status.interval = Seconds(ChangeCountdown::Interval(settings.Hours, settings.Minutes).Restarted());
     status.position = settings.Position < std::size(kPositionNames) ? kPositionNames[settings.Position] : "unknown";
     status.order = settings.Sort == 1 ? "random" : "sequential";
+    const ProgramOptions options = change_.StoredOptions();
+    for (const ProgramOptionField& field : ProgramOptionFields()) {
+        status.options.emplace_back(OptionStatusName(field.name), options.*field.field);
+    }
     ScanJob* job = change_.RunningJob();
     if (!change_.Running() || job == nullptr) {
         status.state = "stopped";

@@ -14,6 +14,7 @@ constexpr int About = 100;
 constexpr int Main = 129;
 constexpr int Loading = 202;
 constexpr int BackgroundsList = 210;
+constexpr int Options = 220;
 } // namespace idd
 
 // Controls, named after what they show (their label in the template).
@@ -31,6 +32,7 @@ constexpr int IntervalLabel = 1019;       // "Hours        Minutes"
 constexpr int CurrentName = 1020;         // the name beside "Current BG:"
 constexpr int CurrentLabel = 1021;        // "Current BG:"
 constexpr int CurrentFrame = 1022;        // the frame around both
+constexpr int FilesGroup = 1200;          // "Files: .bmp, .jpg, .jpeg" and what else is collected
 constexpr int DirectoryListBox = 1030;    // the folders, in the "Files:" group
 constexpr int MoveUpButton = 1031;        // up arrow beside the folders
 constexpr int MoveDownButton = 1032;      // down arrow beside the folders
@@ -57,6 +59,10 @@ constexpr int ShuffleRadio = 4006;        // " Shuffle", in the "Sort:" group
 constexpr int LoadingName = 1015;   // the folder or file being read
 constexpr int LoadingCancel = 1017; // "Cancel"
 
+// The Options dialog: one check box for each setting of its own.
+constexpr int FormatsCheck = 1210; // "Also use PNG, WebP and AVIF pictures"
+constexpr int FormatsNote = 1211;  // which of those this machine cannot read
+
 // The backgrounds list.
 constexpr int BackgroundsListView = 1024; // "#", "Name", "Path"
 constexpr int SetWallpaperButton = 1026;  // "Set Wallpaper"
@@ -75,9 +81,10 @@ constexpr int AboutVersion = 1047;    // "Version"
 // Menus and their commands that no control carries. The tray menu's items
 // are the commands of the buttons they stand for.
 namespace idm {
-constexpr int Manage = 215;   // "DROP"
-constexpr int Clear = 32780;  // "Clear"
-constexpr int Export = 32781; // "Export"
+constexpr int Manage = 215;    // "DROP"
+constexpr int Clear = 32780;   // "Clear"
+constexpr int Export = 32781;  // "Export"
+constexpr int Options = 32782; // "Options"
 } // namespace idm
 
 // Icons.

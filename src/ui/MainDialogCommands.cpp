@@ -2,11 +2,13 @@
 #include "common/PathText.h"
 #include "export/ExportCommand.h"
 #include "platform/DialogHost.h"
+#include "platform/SystemInfo.h"
 #include "platform/UserInterface.h"
 #include "settings/RunAtLogin.h"
 #include "settings/SettingsKeys.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CMainDlg.h"
+#include "ui/COptionsDlg.h"
 #include "ui/ControlIds.h"
 #include "ui/DialogTemplate.h"
 
@@ -50,6 +52,7 @@ void CMainDlg::MapCommands() {
                   RunAtLogin::ToggleRunOnLogin(settings_, services_.registry, services_.ui, window(), ProgramPath());
               }));
     click({idc::ManageArrow, idc::ManageLabel}, &CMainDlg::ShowManageMenu);
+    OnAnyCommand(idm::Options, run([this] { Options(); }));
     OnAnyCommand(idm::Export, run([this] { Export(); }));
     OnAnyCommand(idm::Clear, run([this] { Clear(); }));
     click({idc::StartButton}, &CMainDlg::StartOrStop);
@@ -236,6 +239,31 @@ void CMainDlg::Clear() {
         window()->Destroy();
         services_.host.PostQuit(2);
     }
+}
+
+void CMainDlg::Options() {
+    const PictureFormats decodable = services_.system.DecodableFormats();
+    COptionsDlg options(services_.registry, services_.ui, decodable);
+    if (services_.host.RunModal(idd::Options, options, window()) == cmd::Ok) {
+        ShowCollectedExtensions();
+    }
+}
+
+ProgramOptions CMainDlg::StoredOptions() {
+    RegistryKey key(services_.registry);
+    if (key.Open(hkey::CurrentUser, keys::Settings, access::Read) != regerr::Success) {
+        return {};
+    }
+    return ReadProgramOptions(key);
+}
+
+PictureFormats CMainDlg::DecodableWhenAsked() {
+    return StoredOptions().Formats != 0 ? services_.system.DecodableFormats() : PictureFormats{};
+}
+
+void CMainDlg::ShowCollectedExtensions() {
+    window()->SetItemText(idc::FilesGroup,
+                          PictureExtensions(StoredOptions().Formats != 0, DecodableWhenAsked()).FilesLabel());
 }
 
 void CMainDlg::About() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/ControlIds.h"
+#include "ui/Messages.h"
 
 #include <vector>
 
@@ -23,6 +24,7 @@ inline std::vector<TabOrder> ExpectedTabOrders(int checkedSortChoice) {
                      idc::OpenImageButton, idc::OpenDirectoryButton, idc::HoursEdit,           idc::MinutesEdit,
                      idc::MoveUpButton,    idc::MoveDownButton}},
         {idd::BackgroundsList, {idc::BackgroundsListView, idc::SetWallpaperButton, idc::PreviewButton}},
+        {idd::Options, {idc::FormatsCheck, cmd::Ok, cmd::Cancel}},
     };
 }
 

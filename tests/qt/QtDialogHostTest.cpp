@@ -45,7 +45,7 @@ namespace {
 using test::RecordingHandler;
 using test::ServeUntil;
 
-constexpr int kTemplates[] = {idd::About, idd::Main, idd::Loading, idd::BackgroundsList};
+constexpr int kTemplates[] = {idd::About, idd::Main, idd::Loading, idd::BackgroundsList, idd::Options};
 
 bool IsOfKind(QWidget* widget, ControlKind kind) {
     switch (kind) {

@@ -32,7 +32,7 @@ TEST(DialogLayout, EachEdgeFollowsOnlyWhenNamed) {
 }
 
 TEST(DialogLayout, OnlyTheBackgroundsListIsResizableAndOnlyItsControlsFollow) {
-    for (const int id : {idd::Main, idd::Loading, idd::BackgroundsList, idd::About}) {
+    for (const int id : {idd::Main, idd::Loading, idd::BackgroundsList, idd::About, idd::Options}) {
         SCOPED_TRACE(id);
         const DialogTemplate* dialog = FindDialogTemplate(id);
         ASSERT_NE(dialog, nullptr);

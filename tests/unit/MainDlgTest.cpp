@@ -464,8 +464,58 @@ TEST_F(MainDlgTest, ManageMenuOpensBelowTheArrowFromBothControls) {
     host.Click(*window, idc::ManageArrow);
     host.Click(*window, idc::ManageLabel);
     ASSERT_EQ(host.menus().size(), 2u);
-    EXPECT_EQ(MenuTexts(host.menus()[0].items), (std::vector<WString>{u"Export", u"Clear"}));
-    EXPECT_EQ(host.menus()[1].items[1].id, idm::Clear);
+    EXPECT_EQ(MenuTexts(host.menus()[0].items), (std::vector<WString>{u"Options", u"Export", u"Clear"}));
+    EXPECT_EQ(host.menus()[1].items[2].id, idm::Clear);
+}
+
+// The Options dialog: OK writes every value, Cancel none; the scan and the
+// "Files:" label take the values at the next Start.
+TEST_F(MainDlgTest, OptionsWriteOnOkOnlyAndTheNextStartCollectsWhatTheyAskFor) {
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_FALSE(registry.HasValue(keys::Settings, keys::Formats)); // a first start writes none
+    EXPECT_EQ(window->ItemText(idc::FilesGroup), u"Files: .bmp, .jpg, .jpeg");
+    images = rig.MakeImages("pictures", {"a.bmp", "b.png", "c.webp", "d.avif", "e.gif"});
+    rig.ui.QueueAnswer(answer::Yes);
+    host.Click(*window, idc::ClearListButton);
+    rig.ui.QueueFolder(rig.Folder("pictures"));
+    host.Click(*window, idc::AddButton);
+    const PictureFormats decodable = services.system.DecodableFormats();
+
+    const auto chooseFormats = [&](bool checked, int button) {
+        host.WhileModal([&](DialogWindow& shown) {
+            auto& options = static_cast<RecordDialogWindow&>(shown);
+            EXPECT_EQ(options.ItemText(idc::FormatsCheck), u"Also use PNG, WebP and AVIF pictures");
+            EXPECT_EQ(options.IsItemVisible(idc::FormatsNote), !decodable.webp || !decodable.avif);
+            options.SetCheck(idc::FormatsCheck, checked);
+            host.Click(shown, button);
+            EXPECT_EQ(options.modalResult(), button);
+        });
+        host.ChooseMenuItem(idm::Options);
+        host.Click(*window, idc::ManageLabel);
+    };
+    const auto collected = [&] {
+        host.Click(*window, idc::StartButton);
+        EXPECT_TRUE(host.manualDispatcher().RunUntil([this] { return !window->ItemText(idc::CurrentName).empty(); }));
+        const std::size_t count = dialog->job()->job().Backgrounds().Count();
+        host.Click(*window, idc::StartButton);
+        return count;
+    };
+
+    chooseFormats(true, cmd::Cancel);
+    EXPECT_FALSE(registry.HasValue(keys::Settings, keys::Formats));
+    EXPECT_EQ(collected(), 1u);
+
+    chooseFormats(true, cmd::Ok);
+    EXPECT_EQ(Stored(keys::Formats), 1u);
+    const WString label = window->ItemText(idc::FilesGroup);
+    EXPECT_TRUE(label.starts_with(u"Files: .bmp, .jpg, .jpeg, .png")) << ToUtf8(label);
+    EXPECT_EQ(label.find(u".webp") != WString::npos, decodable.webp);
+    EXPECT_EQ(label.find(u".avif") != WString::npos, decodable.avif);
+    EXPECT_EQ(collected(), 2u + (decodable.webp ? 1 : 0) + (decodable.avif ? 1 : 0));
+
+    chooseFormats(false, cmd::Ok);
+    EXPECT_EQ(Stored(keys::Formats), 0u);
+    EXPECT_EQ(window->ItemText(idc::FilesGroup), u"Files: .bmp, .jpg, .jpeg");
 }
 
 TEST_F(MainDlgTest, ClearAnsweredYesEndsWithTwo) {
@@ -776,7 +826,7 @@ TEST_F(MainDlgTest, StartFromTheTrayWithAnEmptyListWarnsWhileHidden) {
 }
 
 TEST(DialogTemplateTest, EveryDialogAndTheManageMenuAreThereWithDistinctIds) {
-    for (int id : {idd::About, idd::Main, idd::Loading, idd::BackgroundsList}) {
+    for (int id : {idd::About, idd::Main, idd::Loading, idd::BackgroundsList, idd::Options}) {
         const DialogTemplate* found = FindDialogTemplate(id);
         ASSERT_NE(found, nullptr) << id;
         std::set<int> ids;
@@ -784,13 +834,15 @@ TEST(DialogTemplateTest, EveryDialogAndTheManageMenuAreThereWithDistinctIds) {
             EXPECT_TRUE(control.id == -1 || ids.insert(control.id).second) << id << " " << control.id;
         }
     }
+    EXPECT_EQ(WString(FindDialogTemplate(idd::Options)->caption), u"Options");
     EXPECT_EQ(FindDialogTemplate(1), nullptr);
     const MenuTemplate* menu = FindMenuTemplate(idm::Manage);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(WString(menu->popupText), u"DROP");
-    ASSERT_EQ(menu->items.size(), 2u);
-    EXPECT_EQ(menu->items[0].id, idm::Export);
-    EXPECT_EQ(menu->items[1].id, idm::Clear);
+    ASSERT_EQ(menu->items.size(), 3u);
+    EXPECT_EQ(menu->items[0].id, idm::Options);
+    EXPECT_EQ(menu->items[1].id, idm::Export);
+    EXPECT_EQ(menu->items[2].id, idm::Clear);
 }
 
 } // namespace

@@ -71,16 +71,19 @@ TEST(RemoteCommand, StatusSurvivesTheWireAndPrintsAsLinesOrJson) {
     status.count = 2;
     status.position = "stretch";
     status.order = "sequential";
+    status.options = {{"formats", 1}, {"resume", 0}};
 
     const std::string wire = EncodeStatus(status);
     EXPECT_EQ(wire.find('\n'), std::string::npos);
     const auto decoded = DecodeStatus(wire);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(StatusLines(*decoded), StatusLines(status));
+    EXPECT_EQ(decoded->options, status.options);
+    EXPECT_TRUE(StatusLines(status).ends_with("order: sequential\nformats: 1\nresume: 0\n"));
     EXPECT_EQ(StatusJson(status),
               "{\"state\":\"running\",\"image\":\"/pictures/tab\\u0009here\\u000anew line \\\\ \\\"quoted\\\" "
               "\xc3\xa9\\u0001\",\"remaining\":42,\"interval\":300,\"count\":2,\"position\":\"stretch\","
-              "\"order\":\"sequential\"}\n");
+              "\"order\":\"sequential\",\"formats\":1,\"resume\":0}\n");
 
     StatusReport stopped;
     stopped.state = "stopped";
@@ -92,7 +95,9 @@ TEST(RemoteCommand, StatusSurvivesTheWireAndPrintsAsLinesOrJson) {
     EXPECT_EQ(StatusJson(stopped), "{\"state\":\"stopped\",\"image\":null,\"remaining\":null,\"interval\":0,"
                                    "\"count\":0,\"position\":\"\",\"order\":\"\"}\n");
 
-    for (const char* broken : {"", "running\t\t1\t2\t3\tfit", "a\tb\tx\t1\t2\tfit\trandom", "a\\q\tb\t\t1\t2\tc\td"}) {
+    for (const char* broken :
+         {"", "running\t\t1\t2\t3\tfit", "a\tb\tx\t1\t2\tfit\trandom", "a\\q\tb\t\t1\t2\tc\td",
+          "a\tb\t\t1\t2\tc\td\tformats", "a\tb\t\t1\t2\tc\td\t=1", "a\tb\t\t1\t2\tc\td\tformats=x"}) {
         EXPECT_FALSE(DecodeStatus(broken)) << broken;
     }
     // Bytes that are not UTF-8 never make the JSON invalid.

@@ -1,6 +1,7 @@
 #include "platform/win32/Win32SystemInfo.h"
 
 #include "platform/PlatformFactory.h"
+#include "platform/win32/Win32WicCodecs.h"
 #include "platform/win32/WinText.h"
 #include "settings/SettingsKeys.h"
 
@@ -106,6 +107,10 @@ std::filesystem::path Win32SystemInfo::LocalDataFolder() {
 
 std::unique_ptr<SystemInfo> CreateSystemInfo() {
     return std::make_unique<Win32SystemInfo>();
+}
+
+PictureFormats Win32SystemInfo::DecodableFormats() {
+    return Win32WicCodecs::Decodable();
 }
 
 } // namespace zarvo

@@ -103,7 +103,7 @@ protected:
 };
 
 TEST_F(Win32DialogHostTest, EveryTemplateBuildsWithItsControlsAndClasses) {
-    for (int id : {idd::About, idd::Main, idd::Loading, idd::BackgroundsList}) {
+    for (int id : {idd::About, idd::Main, idd::Loading, idd::BackgroundsList, idd::Options}) {
         SCOPED_TRACE(id);
         const DialogTemplate* dialog = FindDialogTemplate(id);
         ASSERT_NE(dialog, nullptr);

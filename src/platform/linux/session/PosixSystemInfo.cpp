@@ -21,4 +21,14 @@ std::unique_ptr<SystemInfo> CreateSystemInfo() {
     return std::make_unique<PosixSystemInfo>();
 }
 
+PictureFormats PosixSystemInfo::DecodableFormats() {
+    // The program's own decoders: libwebp is always linked, libavif where the
+    // build found it.
+#ifdef ZARVO_HAVE_AVIF
+    return {true, true};
+#else
+    return {true, false};
+#endif
+}
+
 } // namespace zarvo

@@ -1,0 +1,33 @@
+#include "ui/ControlIds.h"
+#include "ui/DialogTemplate.h"
+#include "ui/Messages.h"
+#include "ui/WindowStyles.h"
+
+namespace zarvo {
+namespace {
+
+constexpr std::uint32_t kChild = ws::Child | ws::Visible;
+constexpr std::uint32_t kCheck = kChild | ws::TabStop | bs::AutoCheckBox;
+
+constexpr ControlTemplate kControls[] = {
+    {idc::FormatsCheck, ControlKind::CheckBox, u"Also use PNG, WebP and AVIF pictures", 10, 10, 200, 10, kCheck},
+    {idc::FormatsNote, ControlKind::Text, u"", 22, 22, 188, 16, kChild | ss::Left},
+    {cmd::Ok, ControlKind::DefaultPushButton, u"OK", 99, 46, 50, 14, kChild | ws::TabStop | bs::DefPushButton},
+    {cmd::Cancel, ControlKind::PushButton, u"Cancel", 155, 46, 50, 14, kChild | ws::TabStop | bs::PushButton},
+};
+
+} // namespace
+
+extern const DialogTemplate kOptionsDialogTemplate = {
+    idd::Options,
+    u"Options",
+    u"MS Shell Dlg",
+    8,
+    215,
+    67,
+    ds::ShellFont | ds::ModalFrame | ws::Popup | ws::Caption | ws::SysMenu,
+    0,
+    kControls,
+};
+
+} // namespace zarvo

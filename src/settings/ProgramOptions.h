@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace zarvo {
+
+class RegistryKey;
+
+// The settings of the Options dialog, each a DWORD in the settings key. A
+// settings file written before one of them existed lacks it: a missing value
+// reads as 0 (off) and is no failure, and a first start writes none of them.
+// Like the others they are read at each Start.
+struct ProgramOptions {
+    std::uint32_t Formats = 0; // also PNG, WebP and AVIF pictures
+};
+
+struct ProgramOptionField {
+    const char16_t* name;
+    std::uint32_t ProgramOptions::*field;
+};
+
+std::span<const ProgramOptionField> ProgramOptionFields();
+
+// From the key, open on the settings key; a value that is missing or not a
+// DWORD stays 0.
+ProgramOptions ReadProgramOptions(RegistryKey& key);
+// False when a value could not be written.
+bool WriteProgramOptions(RegistryKey& key, const ProgramOptions& options);
+
+} // namespace zarvo

@@ -1,0 +1,62 @@
+#include "ui/COptionsDlg.h"
+
+#include "platform/UserInterface.h"
+#include "settings/RegistryKey.h"
+#include "settings/SettingsKeys.h"
+
+namespace zarvo {
+
+namespace {
+constexpr std::uint32_t kReadWrite = access::Read | access::Write;
+} // namespace
+
+COptionsDlg::COptionsDlg(Registry& registry, UserInterface& ui, const PictureFormats& decodable)
+    : registry_(registry), ui_(ui), decodable_(decodable) {
+    OnMessage(msg::InitDialog, [this](const Message&) -> std::intptr_t {
+        RegistryKey key(registry_);
+        if (key.Open(hkey::CurrentUser, keys::Settings, access::Read) == regerr::Success) {
+            options_ = ReadProgramOptions(key);
+        }
+        DialogWindow& w = *window();
+        w.SetCheck(idc::FormatsCheck, options_.Formats != 0);
+        const WString note = MissingCodecsNote(decodable_);
+        w.SetItemText(idc::FormatsNote, note);
+        w.ShowItem(idc::FormatsNote, !note.empty());
+        w.CenterOnOwnerOrScreen();
+        return 1;
+    });
+    OnAnyCommand(cmd::Ok, [this](const Message&) -> std::intptr_t {
+        if (Save()) {
+            window()->EndModal(cmd::Ok);
+        }
+        return 0;
+    });
+    OnAnyCommand(cmd::Cancel, [this](const Message&) -> std::intptr_t {
+        window()->EndModal(cmd::Cancel);
+        return 0;
+    });
+}
+
+WString COptionsDlg::MissingCodecsNote(const PictureFormats& decodable) {
+    if (decodable.webp && decodable.avif) {
+        return {};
+    }
+    const WString formats = !decodable.webp && !decodable.avif ? u"WebP and AVIF" : !decodable.webp ? u"WebP" : u"AVIF";
+    return u"No decoder for " + formats + u" is installed on this computer: those pictures are left out.";
+}
+
+bool COptionsDlg::Save() {
+    ProgramOptions chosen;
+    chosen.Formats = window()->IsChecked(idc::FormatsCheck) ? 1 : 0;
+    RegistryKey key(registry_);
+    if (key.Open(hkey::CurrentUser, keys::Settings, kReadWrite) != regerr::Success ||
+        !WriteProgramOptions(key, chosen)) {
+        // The dialog stays open, so the choice is not lost with the message.
+        ui_.ShowMessage(window(), texts::SettingsWriteFailed, texts::Caption, mb::Ok | mb::IconError);
+        return false;
+    }
+    options_ = chosen;
+    return true;
+}
+
+} // namespace zarvo
