@@ -4,7 +4,9 @@
 #include "platform/linux/images/BmpDecoder.h"
 #include "platform/linux/images/JpegDecoder.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +53,31 @@ private:
 };
 
 } // namespace
+
+PictureKind ImageLoader::Describe(const std::filesystem::path& file) {
+    const OpenFile in(file);
+    std::uint8_t head[12] = {};
+    PictureKind kind;
+    if (in.Size() < sizeof head || !in.Read(0, head)) {
+        return kind;
+    }
+    const auto starts = [&head](std::size_t at, std::string_view bytes) {
+        return std::equal(bytes.begin(), bytes.end(), head + at,
+                          [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+    };
+    if (starts(0, "BM")) {
+        kind.format = PictureKind::Bmp;
+    } else if (starts(0, "\xFF\xD8")) {
+        kind.format = PictureKind::Jpeg;
+    } else if (starts(0, "\x89PNG\r\n\x1A\n")) {
+        kind.format = PictureKind::Png;
+    } else if (starts(0, "RIFF") && starts(8, "WEBP")) {
+        kind.format = PictureKind::Webp;
+    } else if (starts(4, "ftypavi")) {
+        kind.format = PictureKind::Avif;
+    }
+    return kind;
+}
 
 std::optional<RgbImage> ImageLoader::Load(const std::filesystem::path& file, const DecodePlan& plan) {
     const OpenFile in(file);

@@ -2,6 +2,7 @@
 
 #include "platform/linux/images/RgbImage.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -10,8 +11,20 @@ namespace zarvo {
 // Reads a BMP or JPEG file, recognised by its contents, not its name. A JPEG
 // is read whole in one read; of a BMP only the header and the rows the
 // region needs are read.
+// What a picture file holds, from its first bytes and its metadata.
+struct PictureKind {
+    enum Format { Unknown, Bmp, Jpeg, Png, Webp, Avif } format = Unknown;
+    // As the camera wrote it: 1 upright, 2 to 8 mirrored or turned.
+    int orientation = 1;
+};
+
 class ImageLoader {
 public:
+    // A decoder that needs the whole picture while it reads it takes at most
+    // this many pixels; a larger picture fails.
+    static constexpr std::int64_t kMaxWholePixels = 50'000'000;
+
+    static PictureKind Describe(const std::filesystem::path& file);
     static std::optional<RgbImage> Load(const std::filesystem::path& file, const DecodePlan& plan);
 };
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace zarvo {
+
+// Desktops that read the picture file themselves (GNOME and its family, XFCE,
+// Plasma, sway, pcmanfm) all paint BMP, JPEG and PNG, but not every one reads
+// WebP or AVIF, and none turns a photo by the orientation its camera wrote.
+// Such a picture is handed over as an upright PNG copy in the program's
+// private folder. Two names take turns, so that the desktop always sees a new
+// name for a new picture and the copy on show is never rewritten under it.
+class PaintableCopy {
+public:
+    explicit PaintableCopy(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+    // The file to hand over: the picture itself, or a fresh copy of it.
+    // Nothing when the picture cannot be decoded or the copy not written.
+    std::optional<std::filesystem::path> For(const std::filesystem::path& image);
+
+    // At most this many pixels: a larger picture's copy is scaled down to it,
+    // which keeps four times a 4K screen's worth of detail.
+    static constexpr std::int64_t kMaxPixels = std::int64_t{3840} * 2160 * 4;
+
+private:
+    std::filesystem::path folder_;
+    int turn_ = 0;
+};
+
+} // namespace zarvo
