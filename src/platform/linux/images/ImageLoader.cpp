@@ -1,8 +1,10 @@
 #include "platform/linux/images/ImageLoader.h"
 
+#include "common/ExifOrientation.h"
 #include "platform/linux/files/RegularFile.h"
 #include "platform/linux/images/BmpDecoder.h"
 #include "platform/linux/images/JpegDecoder.h"
+#include "platform/linux/images/Orientation.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -68,7 +70,9 @@ std::optional<RgbImage> ImageLoader::Load(const std::filesystem::path& file, con
         if (!in.Read(0, bytes)) {
             return std::nullopt;
         }
-        return JpegDecoder::Decode(bytes, plan);
+        return Orientation::LoadOriented(ExifOrientation::FromJpeg(bytes), plan, [&bytes](const DecodePlan& stored) {
+            return JpegDecoder::Decode(bytes, stored);
+        });
     }
     return std::nullopt;
 }
