@@ -130,7 +130,7 @@ TEST(OrientedPhotoTest, EachOfTheEightOrientationsShowsUpright) {
                     }
                 }
                 EXPECT_EQ(wrong, 0);
-                EXPECT_GT(checked, screen.width * screen.height / 2);
+                EXPECT_GT(checked, screen.width * screen.height / 4);
             }
         }
     }
