@@ -1,10 +1,13 @@
-// The BMP and JPEG decoders against any file, laid out on a small screen of
-// any size in any position: they never crash, never read or write out of
-// bounds, and whatever they accept has exactly the size the layout asked for.
-// The first four bytes choose the screen and the position; the rest is the file.
+// The BMP and JPEG decoders and the EXIF orientation reader against any file,
+// laid out on a small screen of any size in any position: they never crash,
+// never read or write out of bounds, and whatever they accept has exactly the
+// size the layout asked for. The first four bytes choose the screen and the
+// position; the rest is the file.
 
+#include "common/ExifOrientation.h"
 #include "platform/linux/images/BmpDecoder.h"
 #include "platform/linux/images/JpegDecoder.h"
+#include "platform/linux/images/Orientation.h"
 #include "platform/linux/images/WallpaperCanvas.h"
 
 #include <cstdlib>
@@ -37,7 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           },
                           workingBytes, std::int64_t{64} * screenWidth* screenHeight};
     const auto bmp = BmpDecoder::Decode(file, plan);
-    const auto jpeg = JpegDecoder::Decode(file, plan);
+    // The file read as EXIF data too; a JPEG is turned as its own says.
+    const int orientation = ExifOrientation::FromJpeg(file);
+    if (orientation < 1 || orientation > 8 || ExifOrientation::FromTiff(file) < 1 ||
+        ExifOrientation::FromTiff(file) > 8) {
+        std::abort();
+    }
+    const auto jpeg = Orientation::LoadOriented(
+        orientation, plan, [&](const DecodePlan& stored) { return JpegDecoder::Decode(file, stored); });
     for (const auto* image : {&bmp, &jpeg}) {
         if (!image->has_value()) {
             continue;

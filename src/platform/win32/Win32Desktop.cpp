@@ -125,6 +125,30 @@ WallpaperScreen PrimaryScreen() {
             GetSysColor(COLOR_DESKTOP)};
 }
 
+// The picture composed for the shell, and beside it what it shows.
+bool WriteShellBitmap(const std::wstring& image, int position, std::wstring* shown) {
+    const std::wstring folder = Win32SystemInfo::DataFolder(true);
+    if (folder.empty()) {
+        return false;
+    }
+    *shown = folder + kShellBitmapName;
+    return Win32WallpaperBitmap::Write(image, position, PrimaryScreen(), *shown) &&
+           WriteShown(folder + kShownName, image, position);
+}
+
+// The composed picture has the screen's size for stretch, fit and fill.
+int ShellBitmapStyle(int position) {
+    return position == position::Tile ? position::Tile : position::Center;
+}
+
+// Our own converted picture stands for the one the user chose.
+void ReportChosen(std::wstring* path, std::uint32_t* position) {
+    const std::wstring folder = Win32SystemInfo::DataFolder(false);
+    if (!folder.empty() && SamePath(*path, folder + kShellBitmapName)) {
+        ReadShown(folder + kShownName, path, position);
+    }
+}
+
 bool SetThroughSystemParameters(const std::wstring& image, int position) {
     // This shell paints BMP files only, centred or tiled: anything else is
     // converted, and stretch, fit and fill are composed at the screen's size
@@ -132,16 +156,10 @@ bool SetThroughSystemParameters(const std::wstring& image, int position) {
     std::wstring shown = image;
     int style = position;
     if (!Win32WallpaperBitmap::ShellShowsAsItIs(image, position)) {
-        const std::wstring folder = Win32SystemInfo::DataFolder(true);
-        if (folder.empty()) {
+        if (!WriteShellBitmap(image, position, &shown)) {
             return false;
         }
-        shown = folder + kShellBitmapName;
-        if (!Win32WallpaperBitmap::Write(image, position, PrimaryScreen(), shown) ||
-            !WriteShown(folder + kShownName, image, position)) {
-            return false;
-        }
-        style = position == position::Tile ? position::Tile : position::Center;
+        style = ShellBitmapStyle(position);
     }
     const StyleValues& values = style >= 0 && style < 5 ? kStyles[style] : kStyles[0];
     HKEY key = nullptr;
@@ -177,11 +195,7 @@ bool GetThroughSystemParameters(WString* path, std::uint32_t* style) {
         }
     }
     std::wstring text(buffer);
-    // Our own converted picture stands for the one the user chose.
-    const std::wstring folder = Win32SystemInfo::DataFolder(false);
-    if (!folder.empty() && SamePath(text, folder + kShellBitmapName)) {
-        ReadShown(folder + kShownName, &text, &position);
-    }
+    ReportChosen(&text, &position);
     *path = FromWide(text);
     *style = position;
     return true;
@@ -191,8 +205,18 @@ bool GetThroughSystemParameters(WString* path, std::uint32_t* style) {
 
 bool Win32Desktop::SetWallpaper(const std::filesystem::path& image, int position) {
     ComScope com;
-    const std::wstring file = image.wstring();
+    std::wstring file = image.wstring();
     if (IActiveDesktop* desktop = CreateActiveDesktop()) {
+        // The shell shows a photo as stored, whatever its EXIF orientation
+        // says: one stored on its side is given the upright picture composed
+        // for it, as a shell that paints only BMP files would be.
+        if (Win32WallpaperBitmap::StoredOnItsSide(file)) {
+            if (!WriteShellBitmap(image.wstring(), position, &file)) {
+                desktop->Release();
+                return false;
+            }
+            position = ShellBitmapStyle(position);
+        }
         const HRESULT set = desktop->SetWallpaper(file.c_str(), 0);
         if (set == S_OK) {
             WALLPAPEROPT options{sizeof(WALLPAPEROPT), static_cast<DWORD>(position)};
@@ -222,9 +246,11 @@ bool Win32Desktop::GetWallpaper(WString* path, std::uint32_t* style) {
         }
         desktop->Release();
         if (got == S_OK) {
-            const std::wstring text(buffer);
-            *path = WString(text.begin(), text.end());
-            *style = options.dwStyle;
+            std::wstring text(buffer);
+            std::uint32_t position = options.dwStyle;
+            ReportChosen(&text, &position);
+            *path = FromWide(text);
+            *style = position;
             return true;
         }
         if (got != E_NOTIMPL) {

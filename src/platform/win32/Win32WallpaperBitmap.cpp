@@ -1,5 +1,6 @@
 #include "platform/win32/Win32WallpaperBitmap.h"
 
+#include "common/ExifOrientation.h"
 #include "engine/WallpaperPosition.h"
 #include "platform/win32/Win32FileOps.h"
 
@@ -65,7 +66,83 @@ private:
     ComPtr<IWICBitmapFrameEncode> frame_;
 };
 
-// The picture's first frame as 24-bit BGR pixels.
+// A photo's EXIF orientation, 1 when it has none. WIC's own reading where it
+// has one; otherwise ours of the file's start, where a JPEG keeps its EXIF
+// data (Wine's WIC reads no metadata from JPEG files).
+int OrientationOf(IWICBitmapFrameDecode* frame, const std::wstring& image) {
+    ComPtr<IWICMetadataQueryReader> reader;
+    if (SUCCEEDED(frame->GetMetadataQueryReader(&reader))) {
+        PROPVARIANT value;
+        PropVariantInit(&value);
+        if (SUCCEEDED(reader->GetMetadataByName(L"/app1/ifd/{ushort=274}", &value))) {
+            const int orientation = value.vt == VT_UI2 ? value.uiVal : 1;
+            PropVariantClear(&value);
+            if (orientation >= 1 && orientation <= 8) {
+                return orientation;
+            }
+        }
+    }
+    // The EXIF segment is at most 64 KiB and comes before the picture's data.
+    constexpr std::size_t kHeadBytes = 256 * 1024;
+    FILE* in = _wfopen(image.c_str(), L"rb");
+    if (in == nullptr) {
+        return 1;
+    }
+    std::vector<std::uint8_t> head(kHeadBytes);
+    head.resize(std::fread(head.data(), 1, head.size(), in));
+    std::fclose(in);
+    return ExifOrientation::FromJpeg(head);
+}
+
+// The 24-bit picture turned the right way up, in memory: WIC's flip-rotator
+// is not used because Wine's only flips top to bottom.
+ComPtr<IWICBitmapSource> Upright(IWICImagingFactory* factory, IWICBitmapSource* stored, int orientation) {
+    UINT width = 0;
+    UINT height = 0;
+    if (FAILED(stored->GetSize(&width, &height)) || width == 0 || height == 0) {
+        return nullptr;
+    }
+    const std::uint64_t bytes = std::uint64_t{width} * height * kBytesPerPixel;
+    if (bytes > std::numeric_limits<UINT>::max() || width > std::numeric_limits<INT>::max() / kBytesPerPixel) {
+        return nullptr;
+    }
+    std::vector<BYTE> pixels(static_cast<std::size_t>(bytes));
+    if (FAILED(stored->CopyPixels(nullptr, width * kBytesPerPixel, static_cast<UINT>(bytes), pixels.data()))) {
+        return nullptr;
+    }
+    const bool swaps = ExifOrientation::SwapsSides(orientation);
+    const UINT uprightWidth = swaps ? height : width;
+    const UINT uprightHeight = swaps ? width : height;
+    const auto w = static_cast<int>(width);
+    const auto h = static_cast<int>(height);
+    // Each upright pixel is fetched from where it is stored, stepping through
+    // the stored picture as the orientation runs.
+    const auto at = [&](int x, int y) {
+        const auto r = ExifOrientation::Stored(orientation, {x, y, 1, 1}, w, h);
+        return (std::ptrdiff_t{r.y} * w + r.x) * std::ptrdiff_t{kBytesPerPixel};
+    };
+    const std::ptrdiff_t origin = at(0, 0);
+    const std::ptrdiff_t stepX = at(1, 0) - origin;
+    const std::ptrdiff_t stepY = at(0, 1) - origin;
+    std::vector<BYTE> upright(pixels.size());
+    BYTE* out = upright.data();
+    for (UINT y = 0; y < uprightHeight; ++y) {
+        std::ptrdiff_t from = origin + static_cast<std::ptrdiff_t>(y) * stepY;
+        for (UINT x = 0; x < uprightWidth; ++x, from += stepX) {
+            std::copy_n(&pixels[static_cast<std::size_t>(from)], kBytesPerPixel, out);
+            out += kBytesPerPixel;
+        }
+    }
+    ComPtr<IWICBitmap> bitmap;
+    if (FAILED(factory->CreateBitmapFromMemory(uprightWidth, uprightHeight, GUID_WICPixelFormat24bppBGR,
+                                               uprightWidth * kBytesPerPixel, static_cast<UINT>(bytes), upright.data(),
+                                               &bitmap))) {
+        return nullptr;
+    }
+    return bitmap;
+}
+
+// The picture's first frame as 24-bit BGR pixels, the right way up.
 ComPtr<IWICBitmapSource> ReadPicture(IWICImagingFactory* factory, const std::wstring& image) {
     ComPtr<IWICBitmapDecoder> decoder;
     ComPtr<IWICBitmapFrameDecode> frame;
@@ -77,7 +154,11 @@ ComPtr<IWICBitmapSource> ReadPicture(IWICImagingFactory* factory, const std::wst
                                      WICBitmapPaletteTypeCustom))) {
         return nullptr;
     }
-    return converter;
+    const int orientation = OrientationOf(frame.Get(), image);
+    if (orientation == 1) {
+        return converter;
+    }
+    return Upright(factory, converter.Get(), orientation);
 }
 
 // The picture drawn on a canvas filled with the background colour.
@@ -186,6 +267,19 @@ bool Win32WallpaperBitmap::ShellShowsAsItIs(const std::wstring& image, int posit
     const bool read = std::fread(magic, 1, sizeof magic, in) == sizeof magic;
     std::fclose(in);
     return read && magic[0] == 'B' && magic[1] == 'M';
+}
+
+bool Win32WallpaperBitmap::StoredOnItsSide(const std::wstring& image) {
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IWICBitmapDecoder> decoder;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) ||
+        FAILED(factory->CreateDecoderFromFilename(image.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                                  &decoder)) ||
+        FAILED(decoder->GetFrame(0, &frame))) {
+        return false;
+    }
+    return OrientationOf(frame.Get(), image) != 1;
 }
 
 bool Win32WallpaperBitmap::Write(const std::wstring& image, int position, const WallpaperScreen& screen,

@@ -15,9 +15,10 @@ struct WallpaperScreen {
 
 // Where the shell paints only BMP files and only centres or tiles them, any
 // picture WIC can read becomes a 24-bit BMP that shows as the chosen position
-// would: at its own size for center and tile (the shell places it), composed
-// on a canvas of the screen's size for stretch, fit and fill. COM must be open
-// on the calling thread.
+// would, and the right way up as a photo's EXIF orientation says: at its own
+// size for center and tile (the shell places it), composed on a canvas of the
+// screen's size for stretch, fit and fill. COM must be open on the calling
+// thread.
 class Win32WallpaperBitmap {
 public:
     // The picture as placed on the canvas: its scaled size and the offset of
@@ -35,7 +36,10 @@ public:
     // True when the shell shows this file at this position as it is, with no
     // conversion: a BMP, centred or tiled.
     static bool ShellShowsAsItIs(const std::wstring& image, int position);
-    // Writes the picture to target through a temporary file beside it, so a
+    // True when the picture is a photo whose EXIF orientation turns or
+    // mirrors it: the shell would show it as stored, so it is converted.
+    static bool StoredOnItsSide(const std::wstring& image);
+    // Writes the picture, the right way up, to target through a temporary file beside it, so a
     // reader never sees half a file. False when WIC cannot read the picture
     // or the file cannot be written; target is then left as it was.
     static bool Write(const std::wstring& image, int position, const WallpaperScreen& screen,

@@ -1,6 +1,9 @@
 #include "platform/win32/Win32Desktop.h"
 
+#include "common/ExifOrientation.h"
 #include "common/PathText.h"
+#include "host/ExifBytes.h"
+#include "host/FileBytes.h"
 #include "platform/win32/Win32WallpaperBitmap.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -66,11 +70,17 @@ public:
 
     // A picture with the bands along its long side, in the given container.
     void Write(const fs::path& file, const GUID& container, UINT width, UINT height) {
+        Write(file, container, width, height,
+              [&](UINT x, UINT y) { return width >= height ? Band(x, width) : Band(y, height); });
+    }
+
+    void Write(const fs::path& file, const GUID& container, UINT width, UINT height,
+               const std::function<COLORREF(UINT x, UINT y)>& colorAt) {
         const UINT stride = width * 3;
         std::vector<BYTE> pixels(static_cast<std::size_t>(stride) * height);
         for (UINT y = 0; y < height; ++y) {
             for (UINT x = 0; x < width; ++x) {
-                const COLORREF color = width >= height ? Band(x, width) : Band(y, height);
+                const COLORREF color = colorAt(x, y);
                 BYTE* pixel = &pixels[y * stride + x * 3];
                 pixel[0] = GetBValue(color);
                 pixel[1] = GetGValue(color);
@@ -222,6 +232,66 @@ TEST(Win32WallpaperBitmap, PlacesThePictureAsEachPositionShowsIt) {
     EXPECT_EQ(files, 2u);
 }
 
+// A photo 64 x 32 upright: red and green above, blue and white below; stored
+// as a camera held that way stores it, with the EXIF orientation that says so.
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+COLORREF QuadrantAt(UINT x, UINT y) {
+    return y < 16 ? (x < 32 ? kRed : kGreen) : (x < 32 ? kBlue : kWhite);
+}
+
+void WriteOrientedPhoto(Wic& wic, const fs::path& file, int orientation) {
+    const bool swaps = ExifOrientation::SwapsSides(orientation);
+    const int width = swaps ? 32 : 64;
+    const int height = swaps ? 64 : 32;
+    std::vector<COLORREF> stored(64 * 32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const auto at = ExifOrientation::Stored(orientation, {x, y, 1, 1}, width, height);
+            stored[static_cast<std::size_t>(at.y * width + at.x)] =
+                QuadrantAt(static_cast<UINT>(x), static_cast<UINT>(y));
+        }
+    }
+    wic.Write(file, GUID_ContainerFormatJpeg, static_cast<UINT>(width), static_cast<UINT>(height),
+              [&](UINT x, UINT y) { return stored[y * static_cast<UINT>(width) + x]; });
+    test::WriteWholeFile(
+        file, test::WithExif(test::ReadWholeFile(file), test::OrientationTiff(orientation, orientation % 2)));
+}
+
+// On a 160 x 120 screen: centred at its own size, and filling the screen with
+// its sides cropped (240 x 120 from x -40: the quadrants meet at 80, 60).
+TEST(Win32WallpaperBitmap, TurnsEachOrientationUpright) {
+    const WallpaperScreen screen{160, 120, kBackground};
+    const struct {
+        int position;
+        UINT canvasWidth;
+        UINT canvasHeight;
+        std::vector<Point> points;
+    } layouts[] = {
+        {0, 64, 32, {{16, 8, kRed}, {48, 8, kGreen}, {16, 24, kBlue}, {48, 24, kWhite}}},
+        {4, 160, 120, {{40, 30, kRed}, {120, 30, kGreen}, {40, 90, kBlue}, {120, 90, kWhite}}},
+    };
+    TempFolder folder;
+    Wic wic;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const fs::path photo = folder / "photo.jpg";
+        const fs::path target = folder / "target.bmp";
+        WriteOrientedPhoto(wic, photo, orientation);
+        for (const auto& layout : layouts) {
+            SCOPED_TRACE(testing::Message() << "orientation " << orientation << " at " << layout.position);
+            ASSERT_TRUE(Win32WallpaperBitmap::Write(photo.wstring(), layout.position, screen, target.wstring()));
+            EXPECT_EQ(Win32WallpaperBitmap::StoredOnItsSide(photo.wstring()), orientation != 1);
+            const auto written = wic.Read(target);
+            ASSERT_EQ(written.width, layout.canvasWidth);
+            ASSERT_EQ(written.height, layout.canvasHeight);
+            for (const auto& point : layout.points) {
+                const COLORREF seen = written.At(point.x, point.y);
+                EXPECT_TRUE(Near(seen, point.color)) << point.x << "," << point.y << ": " << std::hex << seen;
+            }
+        }
+    }
+}
+
 TEST(Win32WallpaperBitmap, APictureItCannotReadLeavesTheTargetAsItWas) {
     TempFolder folder;
     const fs::path broken = folder / "broken.jpg";
@@ -288,6 +358,32 @@ TEST(Win32Desktop, SetsAPictureAndReadsItBackWithItsPosition) {
     }
     if (hadOne && !before.empty()) {
         desktop.SetWallpaper(TextToPath(before), static_cast<int>(beforeStyle));
+    }
+}
+
+// A photo stored on its side is never handed to the shell as it is: the
+// shell gets it upright, and the desktop reports the photo as chosen.
+TEST(Win32Desktop, SetsAPhotoStoredOnItsSideUpright) {
+    TempFolder folder;
+    Wic wic;
+    const fs::path photo = folder / "photo.jpg";
+    WriteOrientedPhoto(wic, photo, 6);
+    Win32Desktop desktop;
+    for (const int position : {0, 1}) {
+        SCOPED_TRACE(position);
+        ASSERT_TRUE(desktop.SetWallpaper(photo, position));
+        WString path;
+        std::uint32_t style = 99;
+        ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
+        EXPECT_TRUE(EqualsNoCase(path, PathToText(photo))) << ToUtf8(path);
+        EXPECT_EQ(style, static_cast<std::uint32_t>(position));
+        const fs::path shown = ShellFile();
+        EXPECT_NE(shown, photo);
+        const auto given = wic.Read(shown);
+        ASSERT_EQ(given.width, 64u);
+        ASSERT_EQ(given.height, 32u);
+        EXPECT_TRUE(Near(given.At(16, 8), kRed));
+        EXPECT_TRUE(Near(given.At(48, 24), kWhite));
     }
 }
 

@@ -1,8 +1,10 @@
 #include "platform/linux/images/ImageLoader.h"
 
+#include "common/ExifOrientation.h"
 #include "platform/linux/files/RegularFile.h"
 #include "platform/linux/images/BmpDecoder.h"
 #include "platform/linux/images/JpegDecoder.h"
+#include "platform/linux/images/Orientation.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -69,6 +71,11 @@ PictureKind ImageLoader::Describe(const std::filesystem::path& file) {
         kind.format = PictureKind::Bmp;
     } else if (starts(0, "\xFF\xD8")) {
         kind.format = PictureKind::Jpeg;
+        // Cameras write the Exif segment first, well within this.
+        std::vector<std::uint8_t> start(static_cast<std::size_t>(std::min<std::uint64_t>(in.Size(), 256 * 1024)));
+        if (in.Read(0, start)) {
+            kind.orientation = ExifOrientation::FromJpeg(start);
+        }
     } else if (starts(0, "\x89PNG\r\n\x1A\n")) {
         kind.format = PictureKind::Png;
     } else if (starts(0, "RIFF") && starts(8, "WEBP")) {
@@ -95,7 +102,9 @@ std::optional<RgbImage> ImageLoader::Load(const std::filesystem::path& file, con
         if (!in.Read(0, bytes)) {
             return std::nullopt;
         }
-        return JpegDecoder::Decode(bytes, plan);
+        return Orientation::LoadOriented(ExifOrientation::FromJpeg(bytes), plan, [&bytes](const DecodePlan& stored) {
+            return JpegDecoder::Decode(bytes, stored);
+        });
     }
     return std::nullopt;
 }

@@ -8,9 +8,6 @@
 
 namespace zarvo {
 
-// Reads a BMP or JPEG file, recognised by its contents, not its name. A JPEG
-// is read whole in one read; of a BMP only the header and the rows the
-// region needs are read.
 // What a picture file holds, from its first bytes and its metadata.
 struct PictureKind {
     enum Format { Unknown, Bmp, Jpeg, Png, Webp, Avif } format = Unknown;
@@ -18,6 +15,10 @@ struct PictureKind {
     int orientation = 1;
 };
 
+// Reads a BMP or JPEG file, recognised by its contents, not its name. A JPEG
+// is read whole in one read; of a BMP only the header and the rows the
+// region needs are read. A photo comes the right way up, as its EXIF
+// orientation says, and the plan sees it so.
 class ImageLoader {
 public:
     // A decoder that needs the whole picture while it reads it takes at most

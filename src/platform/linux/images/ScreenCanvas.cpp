@@ -15,6 +15,7 @@ std::optional<RgbImage> ScreenCanvas::Make(const std::filesystem::path& image, i
     // Memory, in screens of pixels, beside the file: the decoder's own (two,
     // which hold the coefficients of a progressive JPEG of some two and a half
     // screens of pixels) and the part it makes (at most one); then the part and
+    // the part turned upright, for a photo stored on its side; then the part and
     // the canvas; then the canvas and the image handed to the desktop. Never
     // more than four.
     const std::size_t screenBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
