@@ -18,6 +18,10 @@ public:
     }
     SetOutcome Apply(const std::filesystem::path& image, int position) override = 0;
 
+    // Whether the back end reads the picture with the program's own decoders
+    // (every format they know, turned upright), rather than handing the file
+    // to a desktop that reads it.
+    virtual bool DecodesPictures() const { return false; }
     // Tells snapshots of different desktops apart.
     virtual std::string Name() const = 0;
     // The whole state SetWallpaper would change, as the desktop holds it now.

@@ -30,7 +30,7 @@ bool IsPlainName(const std::string& name) {
 } // namespace
 
 SnapshotDesktop::SnapshotDesktop(std::unique_ptr<SnapshotBackEnd> backEnd, std::filesystem::path folder)
-    : backEnd_(std::move(backEnd)), folder_(std::move(folder)) {}
+    : backEnd_(std::move(backEnd)), folder_(std::move(folder)), paintable_(folder_) {}
 
 bool SnapshotDesktop::SetWallpaper(const std::filesystem::path& image, int position) {
     return Apply(image, position) == SetOutcome::Set;
@@ -41,7 +41,15 @@ SetOutcome SnapshotDesktop::Apply(const std::filesystem::path& image, int positi
     // answers can make last for ever: the record is not held meanwhile, so
     // the end of the program can still put the old wallpaper back. (The
     // changes themselves come one after the other from WallpaperApplier.)
-    const SetOutcome outcome = backEnd_->Apply(image, position);
+    std::filesystem::path shown = image;
+    if (!backEnd_->DecodesPictures()) {
+        const PaintableCopy::Handed handed = paintable_.For(image);
+        if (handed.file.empty()) {
+            return handed.unreadable ? SetOutcome::Unreadable : SetOutcome::Refused;
+        }
+        shown = handed.file;
+    }
+    const SetOutcome outcome = backEnd_->Apply(shown, position);
     std::lock_guard lock(mutex_);
     if (outcome == SetOutcome::Set && recorded_) {
         // What is on show now is ours: a later start must not record it as the user's.

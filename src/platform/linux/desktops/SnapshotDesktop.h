@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/linux/desktops/SnapshotBackEnd.h"
+#include "platform/linux/images/PaintableCopy.h"
 
 #include <memory>
 #include <mutex>
@@ -49,6 +50,8 @@ private:
 
     std::unique_ptr<SnapshotBackEnd> backEnd_;
     std::filesystem::path folder_;
+    // Changes come one at a time (WallpaperApplier), so the copy needs no lock.
+    PaintableCopy paintable_;
     bool folderUsable_ = false;
     std::mutex mutex_;
     bool recorded_ = false;

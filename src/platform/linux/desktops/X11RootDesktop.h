@@ -31,6 +31,7 @@ public:
     bool GetWallpaper(WString* path, std::uint32_t* style) override;
 
     std::string Name() const override { return "x11-root"; }
+    bool DecodesPictures() const override { return true; }
     // The root picture's pixels, saved as a bitmap file; or that there is none.
     std::optional<std::string> Capture(const std::filesystem::path& folder) override;
     // The root pixmap's id and a checksum of its pixels.

@@ -30,29 +30,29 @@ DecodePlan WholePicture() {
 
 } // namespace
 
-std::optional<std::filesystem::path> PaintableCopy::For(const std::filesystem::path& image) {
+PaintableCopy::Handed PaintableCopy::For(const std::filesystem::path& image) {
     const PictureKind kind = ImageLoader::Describe(image);
     const bool painted =
         kind.format == PictureKind::Bmp || kind.format == PictureKind::Jpeg || kind.format == PictureKind::Png;
     if (kind.format == PictureKind::Unknown || (painted && kind.orientation == 1)) {
         // What the program cannot read either is left to the desktop: it may
         // yet know the format, and says so when it does not.
-        return image;
+        return {image};
     }
     const auto picture = ImageLoader::Load(image, WholePicture());
     if (!picture) {
-        return std::nullopt;
+        return {{}, true};
     }
     const auto file = PngEncoder::Encode(*picture);
     if (!file || folder_.empty() || !StateFolder::Prepare(folder_)) {
-        return std::nullopt;
+        return {};
     }
     turn_ = 1 - turn_;
     const std::filesystem::path target = folder_ / kNames[turn_];
     if (AtomicFile::Replace(target, *file, 0600, FolderRule::Private) != 0) {
-        return std::nullopt;
+        return {};
     }
-    return target;
+    return {target};
 }
 
 } // namespace zarvo

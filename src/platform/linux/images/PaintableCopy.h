@@ -15,9 +15,13 @@ class PaintableCopy {
 public:
     explicit PaintableCopy(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-    // The file to hand over: the picture itself, or a fresh copy of it.
-    // Nothing when the picture cannot be decoded or the copy not written.
-    std::optional<std::filesystem::path> For(const std::filesystem::path& image);
+    struct Handed {
+        // The picture itself, or a fresh copy of it; empty when neither can be handed over.
+        std::filesystem::path file;
+        // Set when it is for want of a picture that decodes, not of a place for the copy.
+        bool unreadable = false;
+    };
+    Handed For(const std::filesystem::path& image);
 
     // At most this many pixels: a larger picture's copy is scaled down to it,
     // which keeps four times a 4K screen's worth of detail.

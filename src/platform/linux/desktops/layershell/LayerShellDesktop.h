@@ -27,6 +27,7 @@ public:
     bool GetWallpaper(WString* path, std::uint32_t* style) override;
 
     std::string Name() const override { return "layer-shell"; }
+    bool DecodesPictures() const override { return true; }
     std::optional<std::string> Capture(const std::filesystem::path& folder) override;
     std::optional<std::string> Mark() override;
     bool Put(std::string_view state, const std::filesystem::path& folder) override;
