@@ -3,8 +3,12 @@
 #include "platform/linux/files/RegularFile.h"
 #include "platform/linux/images/BmpDecoder.h"
 #include "platform/linux/images/JpegDecoder.h"
+#include "platform/linux/images/PngDecoder.h"
+#include "platform/linux/images/WebpDecoder.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,22 +59,31 @@ private:
 std::optional<RgbImage> ImageLoader::Load(const std::filesystem::path& file, const DecodePlan& plan) {
     const OpenFile in(file);
     const std::uint64_t size = in.Size();
-    std::uint8_t magic[2];
-    if (size < sizeof magic || !in.Read(0, magic)) {
+    // Enough to tell every format apart: a WebP file's "WEBP" ends at 12.
+    std::uint8_t magic[12] = {};
+    if (size < 2 || !in.Read(0, std::span(magic, static_cast<std::size_t>(std::min<std::uint64_t>(size, 12))))) {
         return std::nullopt;
     }
     if (magic[0] == 'B' && magic[1] == 'M') {
         return BmpDecoder::Decode(
             [&in](std::uint64_t offset, std::span<std::uint8_t> into) { return in.Read(offset, into); }, size, plan);
     }
+    using Decoder = std::optional<RgbImage> (*)(std::span<const std::uint8_t>, const DecodePlan&);
+    Decoder decode = nullptr;
     if (magic[0] == 0xFF && magic[1] == 0xD8) {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-        if (!in.Read(0, bytes)) {
-            return std::nullopt;
-        }
-        return JpegDecoder::Decode(bytes, plan);
+        decode = JpegDecoder::Decode;
+    } else if (std::memcmp(magic, "\x89PNG\r\n\x1A\n", 8) == 0) {
+        decode = PngDecoder::Decode;
+    } else if (std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "WEBP", 4) == 0) {
+        decode = WebpDecoder::Decode;
+    } else {
+        return std::nullopt;
     }
-    return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!in.Read(0, bytes)) {
+        return std::nullopt;
+    }
+    return decode(bytes, plan);
 }
 
 } // namespace zarvo
