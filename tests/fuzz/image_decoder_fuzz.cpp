@@ -1,14 +1,16 @@
-// The BMP and JPEG decoders and the EXIF orientation reader against any file,
-// laid out on a small screen of any size in any position: they never crash,
-// never read or write out of bounds, and whatever they accept has exactly the
-// size the layout asked for. The first four bytes choose the screen and the
-// position; the rest is the file.
+// The BMP, JPEG, PNG and WebP decoders and the EXIF orientation reader against
+// any file, laid out on a small screen of any size in any position: they never
+// crash, never read or write out of bounds, and whatever they accept has
+// exactly the size the layout asked for. The first four bytes choose the
+// screen and the position; the rest is the file.
 
 #include "common/ExifOrientation.h"
 #include "platform/linux/images/BmpDecoder.h"
 #include "platform/linux/images/JpegDecoder.h"
 #include "platform/linux/images/Orientation.h"
+#include "platform/linux/images/PngDecoder.h"
 #include "platform/linux/images/WallpaperCanvas.h"
+#include "platform/linux/images/WebpDecoder.h"
 
 #include <cstdlib>
 
@@ -48,7 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto jpeg = Orientation::LoadOriented(
         orientation, plan, [&](const DecodePlan& stored) { return JpegDecoder::Decode(file, stored); });
-    for (const auto* image : {&bmp, &jpeg}) {
+    const auto png = PngDecoder::Decode(file, plan);
+    const auto webp = WebpDecoder::Decode(file, plan);
+    // Within the file, if anywhere.
+    if (const auto exif = PngDecoder::ExifPayload(file);
+        exif && (exif->data() < file.data() || exif->data() + exif->size() > file.data() + file.size())) {
+        std::abort();
+    }
+    for (const auto* image : {&bmp, &jpeg, &png, &webp}) {
         if (!image->has_value()) {
             continue;
         }

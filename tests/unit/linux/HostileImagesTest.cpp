@@ -6,6 +6,7 @@
 #include "common/PathText.h"
 #include "platform/linux/desktops/ProcessRunner.h"
 #include "unit/linux/DesktopTestSupport.h"
+#include "unit/linux/EncodedPictures.h"
 #include "unit/linux/PrivateXvfb.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,11 @@ TEST(HostileImagesTest, RefusedOrShownWithinFourScreensAndASecond) {
     const Picture small = Blocks({{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}}, 8);
     const Picture large = Blocks({{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFF00, 0x00FFFF, 0xFF00FF}}, 1400);
     const Picture modest = Blocks({{0x336699, 0x996633}}, 700);
+    const Picture swapped = Blocks({{0x996633, 0x336699}}, 700);
+    const PngKind rgb{PNG_COLOR_TYPE_RGB, 8, false};
+    const std::string largePng = PngBytes(large, rgb);
+    // A keyword, its end and the compression method.
+    const std::string zlibHeader("k\0\0", 3);
     struct Case {
         const char* name;
         std::string bytes; // empty: the sparse BMP
@@ -96,6 +102,24 @@ TEST(HostileImagesTest, RefusedOrShownWithinFourScreensAndASecond) {
         // one of 1400 x 700 fits, one of 4200 x 2800 does not.
         {"real-progressive-1400x700.jpg", JpegBytes(modest, JpegCoding::Progressive), true},
         {"real-progressive-4200x2800.jpg", JpegBytes(large, JpegCoding::Progressive), false},
+        // Deflate cannot make 800 MB of rows from a few hundred bytes.
+        {"png-claiming-16383.png", WithClaimedPngSize(PngBytes(small, rgb), 16383, 16383), false},
+        // Ends well above any region's last row.
+        {"truncated.png", largePng.substr(0, largePng.size() / 4), false},
+        // 20 MB of text or colour profile in a few kilobytes: skipped unread.
+        {"ztxt-20mb.png", WithPngChunk(PngBytes(small, rgb), "zTXt", zlibHeader + Deflated(20 << 20)), true},
+        {"iccp-20mb.png", WithPngChunk(PngBytes(small, rgb), "iCCP", zlibHeader + Deflated(20 << 20)), true},
+        {"real-4200x2800.png", largePng, true},
+        // Interlaced, all of it is decoded, but only the screen's pixels kept.
+        {"real-interlaced-4200x2800.png", PngBytes(large, {PNG_COLOR_TYPE_RGB, 8, true}), true},
+        {"lossy-claiming-16383.webp", WithClaimedWebpSize(WebpBytes(small, false), 16383, 16383), false},
+        {"lossless-claiming-16383.webp", WithClaimedWebpSize(WebpBytes(small, true), 16383, 16383), false},
+        {"real-lossy-4200x2800.webp", WebpBytes(large, false), true},
+        // A lossless picture is decoded whole: one of 1400 x 700 fits, one of
+        // 4200 x 2800 does not.
+        {"real-lossless-1400x700.webp", WebpBytes(modest, true), true},
+        {"real-lossless-4200x2800.webp", WebpBytes(large, true), false},
+        {"animated-1400x700.webp", AnimatedWebpBytes({modest, swapped}), true},
     };
     for (const Case& c : cases) {
         const auto file = dir.path() / c.name;
@@ -104,8 +128,8 @@ TEST(HostileImagesTest, RefusedOrShownWithinFourScreensAndASecond) {
         } else {
             WriteWholeFile(file, c.bytes);
         }
-        // Only what is read counts beside the screens: all of a JPEG, the
-        // header and the rows it needs of a BMP.
+        // Only what is read counts beside the screens: all of a JPEG, PNG or
+        // WebP file, the header and the rows it needs of a BMP.
         const long allowed = 4 * kScreenBytes + (c.bytes.empty() ? 0 : static_cast<long>(c.bytes.size()));
         for (const int position : {0, 2, 4}) {
             const auto result =

@@ -1,5 +1,7 @@
 #include "platform/linux/images/BmpDecoder.h"
 
+#include "platform/linux/images/NearestSampling.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -146,7 +148,7 @@ std::optional<RgbImage> BmpDecoder::Decode(const Reader& read, std::uint64_t fil
     // Each output pixel takes the picture's pixel nearest to its centre; of
     // each row only the bytes of the region's columns are read.
     auto nearest = [](int start, int length, int out, int i) {
-        return start + static_cast<int>(std::int64_t{2 * i + 1} * length / (2 * std::int64_t{out}));
+        return static_cast<int>(NearestLine(start, length, out, i));
     };
     const std::uint64_t firstByte = static_cast<std::uint64_t>(region->x) * bits / 8;
     const std::uint64_t endByte = (static_cast<std::uint64_t>(region->x + std::int64_t{region->width}) * bits + 7) / 8;

@@ -5,9 +5,12 @@
 #include "platform/linux/images/BmpDecoder.h"
 #include "platform/linux/images/JpegDecoder.h"
 #include "platform/linux/images/Orientation.h"
+#include "platform/linux/images/PngDecoder.h"
+#include "platform/linux/images/WebpDecoder.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +57,28 @@ private:
     int fd_;
 };
 
+// A PNG's eXIf chunk may come after the pixels: its chunks are walked by
+// their headers alone, without reading the pixels in between.
+int PngOrientation(const OpenFile& in, std::uint64_t size) {
+    constexpr std::uint32_t kMaxExifBytes = 1 << 20;
+    std::uint64_t offset = 8;
+    std::uint8_t header[8];
+    while (offset + sizeof header <= size && in.Read(offset, header)) {
+        const std::uint32_t length = std::uint32_t{header[0]} << 24 | std::uint32_t{header[1]} << 16 |
+                                     std::uint32_t{header[2]} << 8 | header[3];
+        const std::string_view type(reinterpret_cast<const char*>(header + 4), 4);
+        if (type == "IEND") {
+            break;
+        }
+        if (type == "eXIf") {
+            std::vector<std::uint8_t> exif(std::min(length, kMaxExifBytes));
+            return in.Read(offset + sizeof header, exif) ? ExifOrientation::FromTiff(exif) : 1;
+        }
+        offset += std::uint64_t{length} + 12;
+    }
+    return 1;
+}
+
 } // namespace
 
 PictureKind ImageLoader::Describe(const std::filesystem::path& file) {
@@ -78,6 +103,7 @@ PictureKind ImageLoader::Describe(const std::filesystem::path& file) {
         }
     } else if (starts(0, "\x89PNG\r\n\x1A\n")) {
         kind.format = PictureKind::Png;
+        kind.orientation = PngOrientation(in, in.Size());
     } else if (starts(0, "RIFF") && starts(8, "WEBP")) {
         kind.format = PictureKind::Webp;
     } else if (starts(4, "ftypavi")) {
@@ -89,24 +115,40 @@ PictureKind ImageLoader::Describe(const std::filesystem::path& file) {
 std::optional<RgbImage> ImageLoader::Load(const std::filesystem::path& file, const DecodePlan& plan) {
     const OpenFile in(file);
     const std::uint64_t size = in.Size();
-    std::uint8_t magic[2];
-    if (size < sizeof magic || !in.Read(0, magic)) {
+    // Enough to tell every format apart: a WebP file's "WEBP" ends at 12.
+    std::uint8_t magic[12] = {};
+    if (size < 2 || !in.Read(0, std::span(magic, static_cast<std::size_t>(std::min<std::uint64_t>(size, 12))))) {
         return std::nullopt;
     }
     if (magic[0] == 'B' && magic[1] == 'M') {
         return BmpDecoder::Decode(
             [&in](std::uint64_t offset, std::span<std::uint8_t> into) { return in.Read(offset, into); }, size, plan);
     }
+    using Decoder = std::optional<RgbImage> (*)(std::span<const std::uint8_t>, const DecodePlan&);
+    Decoder decode = nullptr;
     if (magic[0] == 0xFF && magic[1] == 0xD8) {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-        if (!in.Read(0, bytes)) {
-            return std::nullopt;
-        }
-        return Orientation::LoadOriented(ExifOrientation::FromJpeg(bytes), plan, [&bytes](const DecodePlan& stored) {
-            return JpegDecoder::Decode(bytes, stored);
-        });
+        decode = JpegDecoder::Decode;
+    } else if (std::memcmp(magic, "\x89PNG\r\n\x1A\n", 8) == 0) {
+        decode = PngDecoder::Decode;
+    } else if (std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "WEBP", 4) == 0) {
+        decode = WebpDecoder::Decode;
+    } else {
+        return std::nullopt;
     }
-    return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!in.Read(0, bytes)) {
+        return std::nullopt;
+    }
+    int orientation = 1;
+    if (decode == JpegDecoder::Decode) {
+        orientation = ExifOrientation::FromJpeg(bytes);
+    } else if (decode == PngDecoder::Decode) {
+        if (const auto exif = PngDecoder::ExifPayload(bytes)) {
+            orientation = ExifOrientation::FromTiff(*exif);
+        }
+    }
+    return Orientation::LoadOriented(orientation, plan,
+                                     [&bytes, decode](const DecodePlan& stored) { return decode(bytes, stored); });
 }
 
 } // namespace zarvo

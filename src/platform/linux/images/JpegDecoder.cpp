@@ -1,5 +1,7 @@
 #include "platform/linux/images/JpegDecoder.h"
 
+#include "platform/linux/images/NearestSampling.h"
+
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
@@ -67,10 +69,9 @@ void Scaled(int start, int length, unsigned m, JDIMENSION limit, JDIMENSION& fir
     first = std::min(first, last - 1);
 }
 
-// Which of count lines of the scaled span [first, last) the i-th one takes:
-// the one nearest to its centre.
+// Which of count lines of the scaled span [first, last) the i-th one takes.
 JDIMENSION Nearest(JDIMENSION first, JDIMENSION last, int count, int i) {
-    return first + static_cast<JDIMENSION>(std::int64_t{2 * i + 1} * (last - first) / (2 * std::int64_t{count}));
+    return static_cast<JDIMENSION>(NearestLine(first, last - first, count, i));
 }
 
 // Only plain data lives in this frame (the vectors are the caller's), so
