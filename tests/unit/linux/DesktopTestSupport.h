@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ExifOrientation.h"
 #include "host/FileBytes.h"
 #include "host/TempDir.h"
 #include "host/linux/ScopedEnv.h"
@@ -93,6 +94,20 @@ inline std::string BmpBytes(const Picture& picture) {
 }
 
 enum class JpegCoding { Baseline, Progressive, Arithmetic };
+
+// The upright picture as a camera held with that orientation stores it.
+inline Picture StoredOnItsSide(const Picture& upright, int orientation) {
+    const bool swaps = ExifOrientation::SwapsSides(orientation);
+    Picture stored{swaps ? upright.height : upright.width, swaps ? upright.width : upright.height, {}};
+    stored.pixels.resize(upright.pixels.size());
+    for (int y = 0; y < upright.height; ++y) {
+        for (int x = 0; x < upright.width; ++x) {
+            const auto at = ExifOrientation::Stored(orientation, {x, y, 1, 1}, stored.width, stored.height);
+            stored.pixels[static_cast<std::size_t>(at.y * stored.width + at.x)] = upright.At(x, y);
+        }
+    }
+    return stored;
+}
 
 // A JPEG at quality 100 made with libjpeg.
 inline std::string JpegBytes(const Picture& picture, JpegCoding coding = JpegCoding::Baseline) {

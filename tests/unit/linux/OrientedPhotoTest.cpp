@@ -41,18 +41,8 @@ bool Near(std::uint32_t a, std::uint32_t b) {
     return true;
 }
 
-// The upright picture as a camera held that way stores it.
 Picture Stored(int orientation) {
-    const bool swaps = ExifOrientation::SwapsSides(orientation);
-    Picture stored{swaps ? kUpright.height : kUpright.width, swaps ? kUpright.width : kUpright.height, {}};
-    stored.pixels.resize(kUpright.pixels.size());
-    for (int y = 0; y < kUpright.height; ++y) {
-        for (int x = 0; x < kUpright.width; ++x) {
-            const auto at = ExifOrientation::Stored(orientation, {x, y, 1, 1}, stored.width, stored.height);
-            stored.pixels[static_cast<std::size_t>(at.y * stored.width + at.x)] = kUpright.At(x, y);
-        }
-    }
-    return stored;
+    return StoredOnItsSide(kUpright, orientation);
 }
 
 // What a screen shows at (x, y) of the upright picture, by the layout alone;
