@@ -22,6 +22,10 @@ public:
     // it cannot be made, and on Linux, where the program's files live beside
     // its settings file.
     virtual std::filesystem::path LocalDataFolder() { return {}; }
+    // Where the program keeps what it remembers between runs that is not a
+    // setting (never exported, not in the registry), made when missing; empty
+    // when it cannot be made or trusted.
+    virtual std::filesystem::path ProgramStateFolder() { return {}; }
 };
 
 } // namespace zarvo

@@ -9,6 +9,7 @@ public:
     std::filesystem::path ModulePath() override;
     bool IsAdministrator() override;
     WString DefaultBackgroundDirectory() override { return u"/usr/share/backgrounds"; }
+    std::filesystem::path ProgramStateFolder() override;
 };
 
 } // namespace zarvo
