@@ -17,6 +17,7 @@ class Clock;
 class Dispatcher;
 class DirectoryReader;
 class Registry;
+class ResumeRecord;
 class UserInterface;
 class WallpaperApplier;
 struct AppSettings;
@@ -41,6 +42,8 @@ public:
         UserInterface& ui;
         Dispatcher& dispatcher;
         Clock& clock;
+        // Where the change stopped, for the Resume setting.
+        ResumeRecord& resume;
     };
 
     // settings, the views and the applier must outlive the job's End; the

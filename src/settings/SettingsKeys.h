@@ -26,6 +26,9 @@ inline constexpr char16_t Minutes[] = u"Minutes";
 inline constexpr char16_t Hours[] = u"Hours";
 inline constexpr char16_t Version[] = u"Version";
 inline constexpr char16_t Count[] = u"Count";
+// Optional (a missing value reads as 0): 1 has a Start go on after the
+// picture the last change showed, in this run or an earlier one.
+inline constexpr char16_t Resume[] = u"Resume";
 // The directory list being stored, present only while a change rewrites
 // entries in place (REG_BINARY: each entry as UTF-16LE with its terminator).
 inline constexpr char16_t PendingDirs[] = u"PendingDirs";
