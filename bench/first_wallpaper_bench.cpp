@@ -42,8 +42,8 @@ Run FirstWallpaper(const char* tree, bool loadingShown) {
 
     const auto start = std::chrono::steady_clock::now();
     auto job = std::make_unique<ScanJob>(
-        ScanJob::Services{registry.registry(), *reader, rig.applier, rig.ui, rig.dispatcher, SystemClock()}, settings,
-        rig.views.Views());
+        ScanJob::Services{registry.registry(), *reader, rig.applier, rig.ui, rig.dispatcher, SystemClock(), rig.resume},
+        settings, rig.views.Views());
     if (!job->Start()) {
         std::fprintf(stderr, "the job did not start\n");
         std::exit(1);

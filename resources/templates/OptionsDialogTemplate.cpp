@@ -12,8 +12,9 @@ constexpr std::uint32_t kCheck = kChild | ws::TabStop | bs::AutoCheckBox;
 constexpr ControlTemplate kControls[] = {
     {idc::FormatsCheck, ControlKind::CheckBox, u"Also use PNG, WebP and AVIF pictures", 10, 10, 200, 10, kCheck},
     {idc::FormatsNote, ControlKind::Text, u"", 22, 22, 188, 16, kChild | ss::Left},
-    {cmd::Ok, ControlKind::DefaultPushButton, u"OK", 99, 46, 50, 14, kChild | ws::TabStop | bs::DefPushButton},
-    {cmd::Cancel, ControlKind::PushButton, u"Cancel", 155, 46, 50, 14, kChild | ws::TabStop | bs::PushButton},
+    {idc::ResumeCheck, ControlKind::CheckBox, u"Continue where it stopped", 10, 42, 200, 10, kCheck},
+    {cmd::Ok, ControlKind::DefaultPushButton, u"OK", 99, 62, 50, 14, kChild | ws::TabStop | bs::DefPushButton},
+    {cmd::Cancel, ControlKind::PushButton, u"Cancel", 155, 62, 50, 14, kChild | ws::TabStop | bs::PushButton},
 };
 
 } // namespace

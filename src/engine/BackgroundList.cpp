@@ -64,6 +64,7 @@ void BackgroundList::Clear() {
     order_.shrink_to_fit();
     count_.store(0, std::memory_order_release);
     shuffled_.store(false, std::memory_order_release);
+    seed_.store(0, std::memory_order_release);
 }
 
 bool BackgroundList::Reserve(std::size_t chars) {
@@ -214,11 +215,31 @@ void BackgroundList::Shuffle(std::uint32_t seed) {
             --tree[j];
         }
     }
+    seed_.store(seed, std::memory_order_release);
     shuffled_.store(true, std::memory_order_release);
 }
 
 void BackgroundList::FinishBuilding() {
     built_.store(true, std::memory_order_release);
+}
+
+std::uint64_t BackgroundList::ScanOrderHash() const {
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    const auto mix = [&hash](std::uint64_t unit) {
+        // Every byte of a path character, so UTF-16 units hash whole.
+        for (std::size_t byte = 0; byte < sizeof(Char); ++byte) {
+            hash = (hash ^ ((unit >> (8 * byte)) & 0xFFu)) * 0x100000001B3u;
+        }
+    };
+    const auto count = static_cast<std::size_t>(Count());
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const Char c : StoredPath(i)) {
+            mix(static_cast<std::make_unsigned_t<Char>>(c));
+        }
+        // The terminator keeps "ab" + "c" apart from "a" + "bc".
+        mix(0);
+    }
+    return hash;
 }
 
 BackgroundList::StringView BackgroundList::StoredPath(std::size_t stored) const {

@@ -63,6 +63,11 @@ public:
     void Shuffle();
     void Shuffle(std::uint32_t seed);
     void FinishBuilding();
+    // What a later scan compares to tell whether it found the same paths in
+    // the same order: a 64-bit FNV-1a hash of the first Count() paths in scan
+    // order, whatever the playing order. The building thread, or after the
+    // hand-over.
+    std::uint64_t ScanOrderHash() const;
 
     // ---- Any thread ----
 
@@ -72,6 +77,8 @@ public:
     int Count() const noexcept { return count_.load(std::memory_order_acquire); }
     bool IsShuffled() const noexcept { return shuffled_.load(std::memory_order_acquire); }
     bool IsBuilt() const noexcept { return built_.load(std::memory_order_acquire); }
+    // The seed of the shuffle; 0 until shuffled.
+    std::uint32_t Seed() const noexcept { return seed_.load(std::memory_order_acquire); }
 
     // ---- After FinishBuilding; empty before it and for indexes outside 0 to Count() - 1 ----
 
@@ -120,6 +127,7 @@ private:
 
     std::atomic<int> count_{0};
     std::atomic<bool> shuffled_{false};
+    std::atomic<std::uint32_t> seed_{0};
     std::atomic<bool> built_{false};
     std::atomic<bool> cancelRequested_{false};
 

@@ -142,8 +142,12 @@ void ChangeScheduler::Run(std::uint64_t run, ChangerStart start, ChangeCountdown
             if (const auto entry = services_.backgrounds.Next()) {
                 // Posted as the desktop takes it: a change the user asked for
                 // at the same moment is shown in the order the desktop made them.
-                services_.applier.ApplyWallpaper(entry->Text(), Position(), services_.workerBoxes,
-                                                 [&] { services_.views->PostChange(entry->index, entry->FileName()); });
+                services_.applier.ApplyWallpaper(entry->Text(), Position(), services_.workerBoxes, [&] {
+                    services_.views->PostChange(entry->index, entry->FileName());
+                    if (services_.onShown) {
+                        services_.onShown(entry->index);
+                    }
+                });
             }
             // The next interval starts once the change is made: the time its
             // work took, a message box included, is not counted.
@@ -243,6 +247,9 @@ void ChangeScheduler::RunCommands() {
             services_.applier.ApplyWallpaper(command.path, command.position, services_.commandBoxes, [&] {
                 if (command.index >= 0) {
                     services_.views->PostChange(command.index, command.fileName);
+                    if (services_.onShown) {
+                        services_.onShown(command.index);
+                    }
                 }
             });
         if (command.done) {

@@ -67,6 +67,9 @@ public:
         // deadline never finds them gone. Empty when the caller outlives
         // every thread anyway.
         std::weak_ptr<void> owner;
+        // Hears each background of the list the desktop takes, by its index:
+        // on the thread that made the change, before another can begin.
+        std::function<void(int index)> onShown = {};
     };
 
     ChangeScheduler(Services services, ChangeCountdown interval, WallpaperPosition position);

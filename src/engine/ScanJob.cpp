@@ -2,6 +2,7 @@
 
 #include "engine/ChangeScheduler.h"
 #include "engine/ImageScan.h"
+#include "engine/ResumeRecord.h"
 #include "engine/ScanProgress.h"
 #include "engine/TimedGate.h"
 #include "engine/ViewUpdates.h"
@@ -46,7 +47,7 @@ void PostFatal(const std::shared_ptr<ViewUpdates>& views, UserInterface& ui, WSt
 struct ScanJob::State {
     State(const Services& services, const JobViews& windows)
         : reader(services.reader), applier(services.applier), ui(services.ui), dispatcher(services.dispatcher),
-          clock(services.clock), decodable(services.decodable),
+          clock(services.clock), resumeRecord(services.resume), decodable(services.decodable),
           views(ViewUpdates::Create(services.dispatcher, windows, services.clock)),
           boxes(services.dispatcher, services.ui, [this] { return GiveUp(); }),
           commandBoxes(services.dispatcher, services.ui,
@@ -55,19 +56,35 @@ struct ScanJob::State {
     // A worker stops waiting for a message box when the job ends or its countdown is stopped.
     bool GiveUp() const { return views->HasEnded() || (scheduler && scheduler->IsStopRequested()); }
 
+    // The desktop took the background at index: with Resume on, the next
+    // Start goes on after it.
+    void RecordShown(int index) const {
+        if (!resume) {
+            return;
+        }
+        if (auto path = backgrounds.At(index)) {
+            resumeRecord.Save({sortMode, backgrounds.Seed(), static_cast<std::uint32_t>(backgrounds.Count()),
+                               scanOrderHash, static_cast<std::uint32_t>(index), std::move(*path)});
+        }
+    }
+
     DirectoryReader& reader;
     WallpaperApplier& applier;
     UserInterface& ui;
     Dispatcher& dispatcher;
     Clock& clock;
+    ResumeRecord& resumeRecord;
     const PictureFormats decodable;
 
     // Set on the user-interface thread before the scan starts, read-only after.
     PictureExtensions extensions;
     bool includeSubdirs = false;
     bool hideLoading = false;
+    bool resume = false;
     std::uint32_t sortMode = 0;
     std::vector<WString> directories;
+    // Set by the scan before the list is handed over, read-only after.
+    std::uint64_t scanOrderHash = 0;
 
     BackgroundList backgrounds;
     std::shared_ptr<ViewUpdates> views;
@@ -103,6 +120,7 @@ bool ScanJob::Start() {
     std::uint32_t sortMode = 0;
     std::uint32_t includeSubdirs = 0;
     std::uint32_t directoryCount = 0;
+    std::uint32_t resume = 0;
     int errors = 0;
     {
         RegistryKey key(registry_);
@@ -117,6 +135,7 @@ bool ScanJob::Start() {
             }
             const ProgramOptions options = ReadProgramOptions(key);
             state.extensions = PictureExtensions(options.Formats != 0, state.decodable);
+            resume = options.Resume;
             if (key.Open(hkey::CurrentUser, keys::Dirs, kReadWrite) != regerr::Success ||
                 key.QueryDword(keys::Count, &directoryCount) != regerr::Success) {
                 directoryCount = 0;
@@ -129,6 +148,7 @@ bool ScanJob::Start() {
 
     state.hideLoading = hideLoading != 0;
     state.sortMode = sortMode;
+    state.resume = resume == 1;
     state.includeSubdirs = includeSubdirs != 0;
     // The directories are read here, on the thread that owns the list box,
     // so the scan never reads a window. Count says how many to take; the
@@ -148,7 +168,8 @@ bool ScanJob::Start() {
                                              state.boxes.Interrupt();
                                              state.commandBoxes.Interrupt();
                                          },
-                                         state_};
+                                         state_,
+                                         [&state](int index) { state.RecordShown(index); }};
     state.scheduler = std::make_unique<ChangeScheduler>(std::move(scheduling),
                                                         ChangeCountdown::Interval(settings_.Hours, settings_.Minutes),
                                                         static_cast<WallpaperPosition>(position));
@@ -209,8 +230,18 @@ void ScanJob::ScanThread(std::shared_ptr<State> statePointer) {
             hideLoading();
             PostFatal(state.views, state.ui, kNoImage);
         } else {
+            // Read only with Resume on: off, the start is exactly as it always was.
+            std::optional<ResumePoint> resumeFrom;
+            if (state.resume) {
+                resumeFrom = state.resumeRecord.Load();
+                state.scanOrderHash = list.ScanOrderHash();
+            }
             if (state.sortMode == 1) {
-                list.Shuffle();
+                if (const auto seed = ResumeRecord::SeedToKeep(resumeFrom, list.Count(), state.scanOrderHash)) {
+                    list.Shuffle(*seed);
+                } else {
+                    list.Shuffle();
+                }
                 if (!state.hideLoading) {
                     views.PostProgress(WString(kShuffling));
                 }
@@ -228,8 +259,9 @@ void ScanJob::ScanThread(std::shared_ptr<State> statePointer) {
             // handed over. Either way no apply of this job's comes after its end.
             std::lock_guard gate(state.applyGate);
             if (!views.HasEnded()) {
-                const auto first = list.Next();
-                state.applier.ApplyWallpaper(first->Text(), state.scheduler->Position(), state.boxes);
+                const auto first = list.NextAfter(ResumeRecord::FirstIndex(list, state.scanOrderHash, resumeFrom) - 1);
+                state.applier.ApplyWallpaper(first->Text(), state.scheduler->Position(), state.boxes,
+                                             [&] { state.RecordShown(first->index); });
                 state.scheduler->HandOver();
             }
         }

@@ -18,6 +18,7 @@ class Clock;
 class Dispatcher;
 class DirectoryReader;
 class Registry;
+class ResumeRecord;
 class UserInterface;
 class WallpaperApplier;
 struct AppSettings;
@@ -42,6 +43,8 @@ public:
         UserInterface& ui;
         Dispatcher& dispatcher;
         Clock& clock;
+        // Where the change stopped, for the Resume setting.
+        ResumeRecord& resume;
         // What the scan may collect beyond BMP, JPEG and PNG when asked to.
         PictureFormats decodable = {};
     };

@@ -25,6 +25,10 @@ public:
     virtual std::filesystem::path LocalDataFolder() { return {}; }
     // The formats beyond BMP, JPEG and PNG that pictures can be read in here.
     virtual PictureFormats DecodableFormats() { return {}; }
+    // Where the program keeps what it remembers between runs that is not a
+    // setting (never exported, not in the registry), made when missing; empty
+    // when it cannot be made or trusted.
+    virtual std::filesystem::path ProgramStateFolder() { return {}; }
 };
 
 } // namespace zarvo

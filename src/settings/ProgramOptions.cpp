@@ -8,6 +8,7 @@ namespace zarvo {
 namespace {
 constexpr ProgramOptionField kFields[] = {
     {keys::Formats, &ProgramOptions::Formats},
+    {keys::Resume, &ProgramOptions::Resume},
 };
 } // namespace
 

@@ -13,6 +13,7 @@ class RegistryKey;
 // Like the others they are read at each Start.
 struct ProgramOptions {
     std::uint32_t Formats = 0; // also PNG, WebP and AVIF pictures
+    std::uint32_t Resume = 0;  // a Start goes on after the picture shown last
 };
 
 struct ProgramOptionField {

@@ -28,6 +28,9 @@ inline constexpr char16_t Version[] = u"Version";
 inline constexpr char16_t Count[] = u"Count";
 // The Options dialog's values (see ProgramOptions).
 inline constexpr char16_t Formats[] = u"Formats";
+// 1 has a Start go on after the picture the last change showed, in this run
+// or an earlier one.
+inline constexpr char16_t Resume[] = u"Resume";
 // The directory list being stored, present only while a change rewrites
 // entries in place (REG_BINARY: each entry as UTF-16LE with its terminator).
 inline constexpr char16_t PendingDirs[] = u"PendingDirs";

@@ -249,8 +249,8 @@ void CMainDlg::EnterRunningState() {
     // No call of the last job's can be running now: its window went at its Stop.
     endedJob_.reset();
     const ScanJob::Services jobServices{
-        services_.registry,          services_.reader, session_.applier(),  services_.ui,
-        services_.host.dispatcher(), services_.clock,  DecodableWhenAsked()};
+        services_.registry,          services_.reader, session_.applier(), services_.ui,
+        services_.host.dispatcher(), services_.clock,  session_.resume(),  DecodableWhenAsked()};
     job_ = std::make_unique<CServiceDlg>(jobServices, services_.host, settings_, *this);
     services_.host.CreateModeless(idd::Loading, *job_, window());
     SetCountdownSeen(window()->IsVisible() && !window()->IsMinimized());

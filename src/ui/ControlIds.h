@@ -62,6 +62,7 @@ constexpr int LoadingCancel = 1017; // "Cancel"
 // The Options dialog: one check box for each setting of its own.
 constexpr int FormatsCheck = 1210; // "Also use PNG, WebP and AVIF pictures"
 constexpr int FormatsNote = 1211;  // which of those this machine cannot read
+constexpr int ResumeCheck = 1212;  // "Continue where it stopped"
 
 // The backgrounds list.
 constexpr int BackgroundsListView = 1024; // "#", "Name", "Path"

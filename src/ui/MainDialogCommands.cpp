@@ -237,6 +237,8 @@ void CMainDlg::Export() {
 void CMainDlg::Clear() {
     if (RunAtLogin::ClearAllSettings(true, key_, services_.ui, window())) {
         window()->Destroy();
+        // Once the window has gone, which ends the job: no change records after this.
+        session_.resume().Remove();
         services_.host.PostQuit(2);
     }
 }

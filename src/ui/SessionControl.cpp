@@ -6,6 +6,7 @@
 #include "platform/DialogHost.h"
 #include "platform/DialogWindow.h"
 #include "platform/Dispatcher.h"
+#include "platform/SystemInfo.h"
 #include "ui/ChangeControl.h"
 #include "ui/Dialog.h"
 
@@ -26,7 +27,8 @@ constexpr auto kEndWait = std::chrono::seconds(2);
 SessionControl::SessionControl(ProgramServices& services, const Dialog& main, ChangeControl& change)
     : services_(services), main_(main), change_(change),
       applier_(services.desktop, services.ui, services.system, services.files), oldWallpaper_(applier_, services.host),
-      commands_(main, change, oldWallpaper_) {}
+      commands_(main, change, oldWallpaper_),
+      resume_(services.files, [&system = services.system] { return system.ProgramStateFolder(); }) {}
 
 void SessionControl::BeginEnd() {
     if (!endBy_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ResumeRecord.h"
 #include "engine/WallpaperApplier.h"
 #include "engine/WorkerThread.h"
 #include "ui/CommandChannel.h"
@@ -31,6 +32,8 @@ public:
     OldWallpaperKeeper& oldWallpaper() { return oldWallpaper_; }
     const OldWallpaperKeeper& oldWallpaper() const { return oldWallpaper_; }
     CommandChannel& commands() { return commands_; }
+    // Where the change stopped, kept across Starts and runs when Resume is on.
+    ResumeRecord& resume() { return resume_; }
 
     // The program is ending: from now on, nothing waits for a worker beyond
     // one deadline, however the end came about.
@@ -55,6 +58,7 @@ private:
     WallpaperApplier applier_;
     OldWallpaperKeeper oldWallpaper_;
     CommandChannel commands_;
+    ResumeRecord resume_;
     std::optional<WorkerThread::Deadline> endBy_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/PathText.h"
+#include "engine/ResumeRecord.h"
 #include "engine/WallpaperApplier.h"
 #include "host/ManualClock.h"
 #include "host/ManualDispatcher.h"
@@ -24,7 +25,12 @@ namespace zarvo::test {
 // a clock and a user-interface queue that the test drives, and windows as records.
 struct JobRig {
     // The windows' timed updates follow the test's clock.
-    JobRig() { dispatcher.FollowClock(clock); }
+    JobRig() {
+        dispatcher.FollowClock(clock);
+        // Private, as the program's state folder is.
+        std::filesystem::create_directory(stateFolder);
+        std::filesystem::permissions(stateFolder, std::filesystem::perms::owner_all);
+    }
 
     // Image files (their content does not matter to a recording desktop) in
     // folder below the temporary directory; the full paths, in the order given.
@@ -46,6 +52,9 @@ struct JobRig {
     ScriptedUserInterface ui;
     std::unique_ptr<SystemInfo> system = CreateSystemInfo();
     std::unique_ptr<FileOps> files = CreateFileOps();
+    // The program's state folder of this rig, and the record kept in it.
+    std::filesystem::path stateFolder = dir / "state";
+    ResumeRecord resume{*files, [this] { return stateFolder; }};
     WallpaperApplier applier{desktop, ui, *system, *files};
     ManualClock clock;
     RecordingViews views;

@@ -7,6 +7,7 @@
 #include "host/TestRegistry.h"
 #include "platform/DirectoryReader.h"
 #include "platform/InstanceGuard.h"
+#include "settings/ProgramOptions.h"
 #include "settings/RegistryKey.h"
 #include "settings/RunAtLogin.h"
 #include "settings/SettingsKeys.h"
@@ -472,7 +473,9 @@ TEST_F(MainDlgTest, ManageMenuOpensBelowTheArrowFromBothControls) {
 // "Files:" label take the values at the next Start.
 TEST_F(MainDlgTest, OptionsWriteOnOkOnlyAndTheNextStartCollectsWhatTheyAskFor) {
     ASSERT_NE(Open(), nullptr);
-    EXPECT_FALSE(registry.HasValue(keys::Settings, keys::Formats)); // a first start writes none
+    for (const ProgramOptionField& field : ProgramOptionFields()) { // a first start writes none
+        EXPECT_FALSE(registry.HasValue(keys::Settings, field.name));
+    }
     EXPECT_EQ(window->ItemText(idc::FilesGroup), u"Files: .bmp, .jpg, .jpeg");
     images = rig.MakeImages("pictures", {"a.bmp", "b.png", "c.webp", "d.avif", "e.gif"});
     rig.ui.QueueAnswer(answer::Yes);
@@ -486,7 +489,11 @@ TEST_F(MainDlgTest, OptionsWriteOnOkOnlyAndTheNextStartCollectsWhatTheyAskFor) {
             auto& options = static_cast<RecordDialogWindow&>(shown);
             EXPECT_EQ(options.ItemText(idc::FormatsCheck), u"Also use PNG, WebP and AVIF pictures");
             EXPECT_EQ(options.IsItemVisible(idc::FormatsNote), !decodable.webp || !decodable.avif);
+            EXPECT_EQ(options.ItemText(idc::ResumeCheck), u"Continue where it stopped");
+            EXPECT_EQ(options.IsChecked(idc::ResumeCheck),
+                      registry.HasValue(keys::Settings, keys::Resume) && Stored(keys::Resume) != 0);
             options.SetCheck(idc::FormatsCheck, checked);
+            options.SetCheck(idc::ResumeCheck, checked);
             host.Click(shown, button);
             EXPECT_EQ(options.modalResult(), button);
         });
@@ -503,10 +510,12 @@ TEST_F(MainDlgTest, OptionsWriteOnOkOnlyAndTheNextStartCollectsWhatTheyAskFor) {
 
     chooseFormats(true, cmd::Cancel);
     EXPECT_FALSE(registry.HasValue(keys::Settings, keys::Formats));
+    EXPECT_FALSE(registry.HasValue(keys::Settings, keys::Resume));
     EXPECT_EQ(collected(), 1u);
 
     chooseFormats(true, cmd::Ok);
     EXPECT_EQ(Stored(keys::Formats), 1u);
+    EXPECT_EQ(Stored(keys::Resume), 1u);
     const WString label = window->ItemText(idc::FilesGroup);
     EXPECT_TRUE(label.starts_with(u"Files: .bmp, .jpg, .jpeg, .png")) << ToUtf8(label);
     EXPECT_EQ(label.find(u".webp") != WString::npos, decodable.webp);
@@ -515,6 +524,7 @@ TEST_F(MainDlgTest, OptionsWriteOnOkOnlyAndTheNextStartCollectsWhatTheyAskFor) {
 
     chooseFormats(false, cmd::Ok);
     EXPECT_EQ(Stored(keys::Formats), 0u);
+    EXPECT_EQ(Stored(keys::Resume), 0u);
     EXPECT_EQ(window->ItemText(idc::FilesGroup), u"Files: .bmp, .jpg, .jpeg");
 }
 

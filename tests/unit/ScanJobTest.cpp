@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -66,9 +68,9 @@ protected:
     }
 
     void MakeJob() {
-        job_ = std::make_unique<ScanJob>(
-            ScanJob::Services{registry_.registry(), *reader_, rig_.applier, rig_.ui, rig_.dispatcher, rig_.clock},
-            settings_, rig_.views.Views());
+        job_ = std::make_unique<ScanJob>(ScanJob::Services{registry_.registry(), *reader_, rig_.applier, rig_.ui,
+                                                           rig_.dispatcher, rig_.clock, rig_.resume},
+                                         settings_, rig_.views.Views());
     }
 
     bool StartJob() {
@@ -234,8 +236,8 @@ TEST_F(ScanJobTest, MissingSettingsKeyScansNothingAndEndsWithNoImage) {
     // The fixture's values made the key; an empty registry has none.
     test::TestRegistry empty;
     job_ = std::make_unique<ScanJob>(
-        ScanJob::Services{empty.registry(), *reader_, rig_.applier, rig_.ui, rig_.dispatcher, rig_.clock}, settings_,
-        rig_.views.Views());
+        ScanJob::Services{empty.registry(), *reader_, rig_.applier, rig_.ui, rig_.dispatcher, rig_.clock, rig_.resume},
+        settings_, rig_.views.Views());
     ASSERT_TRUE(job_->Start());
     Finish();
     EXPECT_EQ(Boxes(), std::vector<WString>{WString(kNoImage)});
@@ -527,6 +529,119 @@ TEST_F(ScanJobTest, RandomCommandsOnManyJobs) {
     ticker.join();
     rig_.dispatcher.RunPending();
     EXPECT_EQ(rig_.views.CallsFromOtherThreads(), 0);
+}
+
+// With Resume on, a Start goes on after the picture the last job showed; off,
+// it starts at the first and keeps no record.
+TEST_F(ScanJobTest, ResumeGoesOnAfterThePictureLastShown) {
+    using Rows = std::vector<WString>;
+    const auto recordFile = rig_.stateFolder / ResumeRecord::FileName;
+    const struct {
+        const char* what;
+        std::uint32_t sort;
+        std::uint32_t resume;
+        // Asked of the first job once its first picture is shown.
+        std::function<bool(ScanJob&)> ask;
+        // Done to the folder or the record between the jobs.
+        std::function<void(const std::string& folder, const Rows& before)> between;
+        // What the second job shows first, from the rows of both.
+        std::function<WString(const Rows& before, const Rows& after)> first;
+    } cases[] = {
+        {"by name: the next one",
+         0,
+         1,
+         [](ScanJob& job) { return job.ShowNextBackground(); },
+         {},
+         [](const Rows& before, const Rows&) { return before[2]; }},
+        {"by name: after the last one, the first",
+         0,
+         1,
+         [](ScanJob& job) { return job.SetWallpaperFromRow(4); },
+         {},
+         [](const Rows& before, const Rows&) { return before[0]; }},
+        {"by name: the one last shown was deleted, the one after it", 0, 1,
+         [](ScanJob& job) { return job.ShowNextBackground(); },
+         [](const std::string&, const Rows& before) { std::filesystem::remove(TextToPath(before[1])); },
+         [](const Rows& before, const Rows&) { return before[2]; }},
+        {"by name: the last one deleted, round to the first", 0, 1,
+         [](ScanJob& job) { return job.SetWallpaperFromRow(4); },
+         [](const std::string&, const Rows& before) { std::filesystem::remove(TextToPath(before[4])); },
+         [](const Rows& before, const Rows&) { return before[0]; }},
+        {"by name: a malformed record is none", 0, 1, [](ScanJob& job) { return job.ShowNextBackground(); },
+         [&](const std::string&, const Rows&) {
+             std::ofstream(recordFile, std::ios::binary) << "zarvo-resume 1\nsort 0\n";
+         },
+         [](const Rows& before, const Rows&) { return before[0]; }},
+        {"shuffled: the same order goes on",
+         1,
+         1,
+         [](ScanJob& job) { return job.ShowNextBackground(); },
+         {},
+         [](const Rows& before, const Rows& after) {
+             EXPECT_EQ(after, before);
+             return before[2];
+         }},
+        {"shuffled: another set of files, a new order from its start", 1, 1,
+         [](ScanJob& job) { return job.ShowNextBackground(); },
+         [&](const std::string& folder, const Rows&) { rig_.MakeImages(folder, {"f.jpg"}); },
+         [](const Rows&, const Rows& after) { return after[0]; }},
+        {"off: from the first, by name",
+         0,
+         0,
+         [](ScanJob& job) { return job.ShowNextBackground(); },
+         {},
+         [](const Rows& before, const Rows&) { return before[0]; }},
+        {"off: a fresh order, shuffled",
+         1,
+         0,
+         [](ScanJob& job) { return job.ShowNextBackground(); },
+         {},
+         [](const Rows&, const Rows& after) { return after[0]; }},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = "pictures" + std::to_string(number++);
+        rig_.MakeImages(folder, {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"});
+        rig_.views.directories = {rig_.Folder(folder)};
+        std::filesystem::remove(recordFile);
+        Store({.sort = c.sort}, 1);
+        registry_.SetDword(keys::Settings, keys::Resume, c.resume);
+
+        rig_.views.rows.clear();
+        ASSERT_TRUE(StartJob());
+        Finish();
+        const Rows before = rig_.views.rows;
+        ASSERT_EQ(before.size(), 5u);
+        const std::size_t changes = rig_.desktop.ChangeCount();
+        ASSERT_TRUE(c.ask(*job_));
+        AwaitChanges(changes + 1);
+        job_.reset();
+        EXPECT_EQ(std::filesystem::exists(recordFile), c.resume == 1) << "written only with Resume on";
+
+        if (c.between) {
+            c.between(folder, before);
+        }
+        rig_.views.rows.clear();
+        ASSERT_TRUE(StartJob());
+        Finish();
+        const Rows after = rig_.views.rows;
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(PathToText(rig_.desktop.Changes().back().image), c.first(before, after));
+        job_.reset();
+    }
+}
+
+TEST_F(ScanJobTest, AMissingResumeIsOffAndNoError) {
+    rig_.MakeImages("one", {"a.jpg", "b.jpg"});
+    rig_.views.directories = {rig_.Folder("one")};
+    Store({}, 1);
+    registry_.DeleteValue(keys::Settings, keys::Resume);
+    ASSERT_TRUE(StartJob());
+    Finish();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(rig_.desktop.ChangeCount(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(rig_.stateFolder));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 namespace zarvo {
 
 bool Win32FileOps::SetHiddenSystem(const std::filesystem::path& file, bool hidden) {
@@ -34,6 +36,17 @@ bool Win32FileOps::ReplaceThroughTemporary(const std::wstring& target,
         return false;
     }
     return true;
+}
+
+bool Win32FileOps::ReplaceStateFile(const std::filesystem::path& target, std::string_view content) {
+    return ReplaceThroughTemporary(target.native(), [&](const std::wstring& temporary) {
+        FILE* out = _wfopen(temporary.c_str(), L"wb");
+        if (out == nullptr) {
+            return false;
+        }
+        const bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
+        return std::fclose(out) == 0 && written;
+    });
 }
 
 std::unique_ptr<FileOps> CreateFileOps() {

@@ -11,6 +11,7 @@ class Win32FileOps : public FileOps {
 public:
     bool SetHiddenSystem(const std::filesystem::path& file, bool hidden) override;
     bool CopyToNewFile(const std::filesystem::path& source, const std::filesystem::path& target) override;
+    bool ReplaceStateFile(const std::filesystem::path& target, std::string_view content) override;
 
     // Makes target anew: write fills a temporary file beside it, which then
     // replaces target in one step, so a reader finds the old file or the new

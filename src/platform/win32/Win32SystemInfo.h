@@ -15,6 +15,7 @@ public:
     WString DefaultBackgroundDirectory() override;
     std::filesystem::path LocalDataFolder() override;
     PictureFormats DecodableFormats() override;
+    std::filesystem::path ProgramStateFolder() override { return LocalDataFolder(); }
     // %LOCALAPPDATA%\Zarvo Desktop with a trailing backslash, or empty when it
     // is not there and not to be created (or cannot be).
     static std::wstring DataFolder(bool create);

@@ -15,7 +15,9 @@
 #ifdef ZARVO_HAVE_PLASMA
 #include "platform/linux/desktops/plasma/PlasmaDesktop.h"
 #endif
+#include "host/ExifBytes.h"
 #include "unit/linux/DesktopTestSupport.h"
+#include "unit/linux/EncodedPictures.h"
 #include "unit/linux/PlasmaShellStandIn.h"
 #include "unit/linux/PrivateSessionBus.h"
 #include "unit/linux/PrivateXvfb.h"
@@ -583,7 +585,42 @@ TEST_P(DesktopSnapshotTest, StartNextStopWithYesPutsEveryValueBack) {
     applier->DeleteSavedCopy(record);
     // Nothing of ours is left beside the user's pictures or in our folder.
     EXPECT_EQ(Names(pictures_), picturesBefore);
-    for (const char* gone : {"wallpaper-snapshot", "saved"}) {
+    for (const char* gone : {"wallpaper-snapshot", "saved", "shown-picture-a.png", "shown-picture-b.png"}) {
+        EXPECT_FALSE(fs::exists(state_ / "zarvo-desktop" / gone)) << gone;
+    }
+}
+
+// Whether the desktop reads the file itself or the program decodes it, a WebP
+// picture and a photo stored on its side both show, and the old wallpaper
+// comes back with no copy of ours left behind.
+TEST_P(DesktopSnapshotTest, AWebpPictureAndAPhotoOnItsSideShowOnEveryDesktop) {
+    if (!rig_->ReadsPrivateFolder()) {
+        GTEST_SKIP() << "the desktop runs as another user and cannot read the upright copies in our private folder";
+    }
+    rig_->PutUserState(pictures_);
+    const std::string before = rig_->Observe();
+    auto desktop = CreateDesktop();
+    auto applier = Applier(*desktop);
+    OldWallpaperRecord record;
+    applier->SaveOldWallpaper(record);
+    record.WallpaperRestored = false;
+
+    const auto webp = pictures_ / "c.webp";
+    const auto photo = pictures_ / "d.jpg";
+    const Picture upright = Blocks({{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}}, 8);
+    WriteWholeFile(webp, WebpBytes(upright, false));
+    WriteWholeFile(photo, test::WithExif(JpegBytes(StoredOnItsSide(upright, 6)), test::OrientationTiff(6)));
+    ASSERT_TRUE(applier->ApplyWallpaper(PathToText(webp), 2));
+    const std::string first = rig_->ObserveChangeFrom(before);
+    EXPECT_NE(first, before);
+    ASSERT_TRUE(applier->ApplyWallpaper(PathToText(photo), 4));
+    EXPECT_NE(rig_->ObserveChangeFrom(first), first);
+    EXPECT_TRUE(ui_.BoxTexts().empty());
+
+    ui_.QueueAnswer(answer::Yes);
+    applier->RestoreOldWallpaper(record, true, nullptr);
+    EXPECT_EQ(rig_->ObserveEqual(before), before);
+    for (const char* gone : {"shown-picture-a.png", "shown-picture-b.png"}) {
         EXPECT_FALSE(fs::exists(state_ / "zarvo-desktop" / gone)) << gone;
     }
 }

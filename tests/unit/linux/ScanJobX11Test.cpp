@@ -52,8 +52,8 @@ TEST(ScanJobX11Test, FirstImageThenTheNextWhenTheCountdownRunsOut) {
     settings.Minutes = 0;
     auto reader = CreateDirectoryReader();
 
-    ScanJob job(ScanJob::Services{registry.registry(), *reader, applier, rig.ui, rig.dispatcher, rig.clock}, settings,
-                rig.views.Views());
+    ScanJob job(ScanJob::Services{registry.registry(), *reader, applier, rig.ui, rig.dispatcher, rig.clock, rig.resume},
+                settings, rig.views.Views());
     ASSERT_TRUE(job.Start());
     ASSERT_TRUE(rig.dispatcher.RunUntil([&] { return !job.IsScanning(); }));
     ASSERT_TRUE(job.IsCounting());

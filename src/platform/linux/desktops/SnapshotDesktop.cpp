@@ -100,6 +100,9 @@ RestoreOutcome SnapshotDesktop::RestoreState() {
     if (put && folderUsable_ && !stored_.copy.empty()) {
         PutCopyBack();
     }
+    if (put) {
+        paintable_.Forget();
+    }
     stored_.ours.clear();
     Save();
     return put ? RestoreOutcome::Restored : RestoreOutcome::Refused;
@@ -116,6 +119,7 @@ void SnapshotDesktop::ReleaseState() {
     }
     ForgetSaved();
     AtomicFile::Remove(folder_ / kFileName);
+    paintable_.Forget();
 }
 
 bool SnapshotDesktop::Load() {

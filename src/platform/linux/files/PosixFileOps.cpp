@@ -1,6 +1,7 @@
 #include "platform/linux/files/PosixFileOps.h"
 
 #include "platform/linux/files/RegularFile.h"
+#include "platform/linux/settings/AtomicFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -71,6 +72,10 @@ bool PosixFileOps::CopyToNewFile(const std::filesystem::path& source, const std:
 
 std::unique_ptr<FileOps> CreateFileOps() {
     return std::make_unique<PosixFileOps>();
+}
+
+bool PosixFileOps::ReplaceStateFile(const std::filesystem::path& target, std::string_view content) {
+    return AtomicFile::Replace(target, content, 0600, FolderRule::Private) == 0;
 }
 
 } // namespace zarvo

@@ -55,4 +55,13 @@ PaintableCopy::Handed PaintableCopy::For(const std::filesystem::path& image) {
     return {target};
 }
 
+void PaintableCopy::Forget() {
+    if (folder_.empty()) {
+        return;
+    }
+    for (const char* name : kNames) {
+        AtomicFile::Remove(folder_ / name);
+    }
+}
+
 } // namespace zarvo

@@ -22,6 +22,8 @@ public:
         bool unreadable = false;
     };
     Handed For(const std::filesystem::path& image);
+    // Removes the copies, once the desktop shows none of them any more.
+    void Forget();
 
     // At most this many pixels: a larger picture's copy is scaled down to it,
     // which keeps four times a 4K screen's worth of detail.

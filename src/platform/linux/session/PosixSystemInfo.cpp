@@ -1,6 +1,7 @@
 #include "platform/linux/session/PosixSystemInfo.h"
 
 #include "platform/PlatformFactory.h"
+#include "platform/linux/session/StateFolder.h"
 
 #include <system_error>
 #include <unistd.h>
@@ -15,6 +16,11 @@ std::filesystem::path PosixSystemInfo::ModulePath() {
 
 bool PosixSystemInfo::IsAdministrator() {
     return geteuid() == 0;
+}
+
+std::filesystem::path PosixSystemInfo::ProgramStateFolder() {
+    auto folder = StateFolder::Default();
+    return StateFolder::Prepare(folder) ? folder : std::filesystem::path();
 }
 
 std::unique_ptr<SystemInfo> CreateSystemInfo() {

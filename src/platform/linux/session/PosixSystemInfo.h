@@ -10,6 +10,7 @@ public:
     bool IsAdministrator() override;
     WString DefaultBackgroundDirectory() override { return u"/usr/share/backgrounds"; }
     PictureFormats DecodableFormats() override;
+    std::filesystem::path ProgramStateFolder() override;
 };
 
 } // namespace zarvo
