@@ -86,6 +86,10 @@ public:
     // Whether the desktop can read a link in our private folder (sway run
     // as another user than the test cannot).
     virtual bool ReadsPrivateFolder() const { return true; }
+    // Whether the pictures it shows reach it where it can read them: the
+    // upright copies sit in our private folder, unless the program draws the
+    // pictures itself.
+    virtual bool ReadsUprightCopies() const { return ReadsPrivateFolder(); }
     // Whether the picture stays on show when the program is killed (a
     // surface of the program's own goes with it).
     virtual bool PictureOutlivesTheProgram() const { return true; }
@@ -312,6 +316,7 @@ public:
     std::string Observe() override { return Output({"grim", "-t", "ppm", "-"}); }
     bool Asynchronous() const override { return true; }
     bool ReadsPrivateFolder() const override { return ::geteuid() != 0; }
+    bool ReadsUprightCopies() const override { return hideIpc_ || ReadsPrivateFolder(); }
     bool PictureOutlivesTheProgram() const override { return !hideIpc_; }
 
 private:
@@ -594,7 +599,7 @@ TEST_P(DesktopSnapshotTest, StartNextStopWithYesPutsEveryValueBack) {
 // picture and a photo stored on its side both show, and the old wallpaper
 // comes back with no copy of ours left behind.
 TEST_P(DesktopSnapshotTest, AWebpPictureAndAPhotoOnItsSideShowOnEveryDesktop) {
-    if (!rig_->ReadsPrivateFolder()) {
+    if (!rig_->ReadsUprightCopies()) {
         GTEST_SKIP() << "the desktop runs as another user and cannot read the upright copies in our private folder";
     }
     rig_->PutUserState(pictures_);
