@@ -4,7 +4,7 @@
 # and of the backgrounds list in the order of their layout, and each does its
 # work from the keyboard (arrows step the interval and the position, move
 # between the sort choices and through the lists; the space bar flips a check
-# box; Enter presses the focused button). Which control has the focus is read over AT-SPI, as a screen reader
+# box; Enter presses the focused button), and so does the Options dialog. Which control has the focus is read over AT-SPI, as a screen reader
 # reads it.
 #   tests/e2e/a11y-keyboard.sh LINUX_BUILD_DIR
 # Skips (exit 0) while the program is not the Qt desktop program.
@@ -48,6 +48,19 @@ key_gives() { # key what command...
 
 "$program" >"$work/program.log" 2>&1 &
 pids+=($!)
+program_pid=$!
+# The program's windows on show: a menu that opens adds one.
+shown_windows() { xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | wc -l; }
+more_windows_than() { [ "$(shown_windows)" -gt "$1" ]; }
+# From the focused Manage button: the menu, then its first item.
+open_options() {
+    local before
+    before=$(shown_windows)
+    xdotool key --clearmodifiers Return
+    wait_for 10 more_windows_than "$before" || fail_with_logs "Return did not open the Manage menu"
+    xdotool key --clearmodifiers Down
+    key_to Return "check box:Also use PNG, WebP and AVIF pictures"
+}
 wait_for 20 focus_is "push button:Start" || fail_with_logs "the main dialog did not start with the focus on Start"
 
 # Stopped: the picture buttons are disabled and left out.
@@ -79,6 +92,23 @@ key_to Tab "check box:Include SubDires"
 key_gives space "sub-folders included" value_is SubDir dword:00000001
 key_gives space "sub-folders left out" value_is SubDir dword:00000000
 key_to Tab "push button:Manage"
+
+# The Options dialog from the Manage menu: its check boxes, then OK and
+# Cancel; Cancel writes nothing, OK writes what is checked.
+open_options
+key_gives space "more formats checked" has_state "Also use PNG, WebP and AVIF pictures" checked
+key_to Tab "check box:Continue where it stopped"
+key_to Tab "push button:OK"
+key_to Tab "push button:Cancel"
+key_to Return "push button:Manage"
+value_is Formats dword:00000001 && fail_with_logs "Cancel wrote the options"
+open_options
+key_gives space "more formats checked again" has_state "Also use PNG, WebP and AVIF pictures" checked
+key_to Tab "check box:Continue where it stopped"
+key_to Tab "push button:OK"
+key_gives Return "more formats kept" value_is Formats dword:00000001
+wait_for 10 focus_is "push button:Manage" || fail_with_logs "the focus did not come back to Manage"
+wait_for 10 value_is Resume dword:00000000 || fail_with_logs "OK did not write the unchecked option"
 edit_role=$(/usr/bin/python3 "$atspi" role Hours)
 key_to Tab "$edit_role:Hours"
 key_gives Up "an hour" text_is Hours 1
