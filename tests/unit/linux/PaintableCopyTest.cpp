@@ -98,11 +98,22 @@ TEST(PaintableCopyTest, APictureTheDesktopPaintsUprightGoesAsItIsAnyOtherAsAnUpr
 
 TEST(PaintableCopyTest, APictureThatDoesNotDecodeIsToldApartFromACopyWithNowhereToGo) {
     TempDir dir;
-    const auto broken = dir.path() / "broken.webp";
-    WriteWholeFile(broken, WebpBytes(kUpright, false).substr(0, 40));
-    const PaintableCopy::Handed unreadable = PaintableCopy(dir.path() / "state").For(broken);
-    EXPECT_TRUE(unreadable.file.empty());
-    EXPECT_TRUE(unreadable.unreadable);
+    const std::pair<const char*, std::string> unreadables[] = {
+        {"cut short", WebpBytes(kUpright, false).substr(0, 40)},
+        {"claiming 16383 x 16383", WithClaimedWebpSize(WebpBytes(kUpright, true), 16383, 16383)},
+        {"PNG claiming 16383 x 16383",
+         WithClaimedPngSize(PngBytes(kUpright, {PNG_COLOR_TYPE_RGB, 8, false}), 16383, 16383)},
+    };
+    for (const auto& [name, bytes] : unreadables) {
+        SCOPED_TRACE(name);
+        // A PNG goes as it is unless it must be turned: this one must.
+        const bool png = bytes.starts_with("\x89PNG");
+        const auto broken = dir.path() / (png ? "broken.png" : "broken.webp");
+        WriteWholeFile(broken, png ? WithPngChunk(bytes, "eXIf", test::OrientationTiff(6)) : bytes);
+        const PaintableCopy::Handed unreadable = PaintableCopy(dir.path() / "state").For(broken);
+        EXPECT_TRUE(unreadable.file.empty());
+        EXPECT_TRUE(unreadable.unreadable);
+    }
 
     const auto webp = dir.path() / "fine.webp";
     WriteWholeFile(webp, WebpBytes(kUpright, false));

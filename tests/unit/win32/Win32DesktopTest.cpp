@@ -328,8 +328,10 @@ TEST(Win32Desktop, SetsAPictureAndReadsItBackWithItsPosition) {
     Wic wic;
     const fs::path bmp = folder / "picture.bmp";
     const fs::path jpeg = folder / "picture.jpg";
+    const fs::path png = folder / "picture.png";
     wic.Write(bmp, GUID_ContainerFormatBmp, 40, 20);
     wic.Write(jpeg, GUID_ContainerFormatJpeg, 40, 20);
+    wic.Write(png, GUID_ContainerFormatPng, 40, 20);
     const UINT screenWidth = static_cast<UINT>(GetSystemMetrics(SM_CXSCREEN));
     const UINT screenHeight = static_cast<UINT>(GetSystemMetrics(SM_CYSCREEN));
 
@@ -337,7 +339,7 @@ TEST(Win32Desktop, SetsAPictureAndReadsItBackWithItsPosition) {
     WString before;
     std::uint32_t beforeStyle = 0;
     const bool hadOne = desktop.GetWallpaper(&before, &beforeStyle);
-    for (const fs::path& picture : {bmp, jpeg}) {
+    for (const fs::path& picture : {bmp, jpeg, png}) {
         for (int position = 0; position <= 4; ++position) {
             SCOPED_TRACE(picture.filename().string() + " at " + std::to_string(position));
             ASSERT_TRUE(desktop.SetWallpaper(picture, position));

@@ -26,8 +26,10 @@ public:
     void Forget();
 
     // At most this many pixels: a larger picture's copy is scaled down to it,
-    // which keeps four times a 4K screen's worth of detail.
-    static constexpr std::int64_t kMaxPixels = std::int64_t{3840} * 2160 * 4;
+    // which keeps twice a 4K screen's worth of detail. With the decoder's own
+    // memory bounded by as much again, a copy costs no more than four 4K
+    // screens of pixels beside the file, whatever size the file claims.
+    static constexpr std::int64_t kMaxPixels = std::int64_t{3840} * 2160 * 2;
 
 private:
     std::filesystem::path folder_;
