@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,24 @@ public:
         return static_cast<std::uint64_t>(info.st_size);
     }
 
+    // What tells this version of the file from any other: a file written
+    // again gets a new change time, one replaced gets a new inode.
+    struct Identity {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        std::int64_t changed;
+        bool operator==(const Identity&) const = default;
+    };
+    std::optional<Identity> Version() const {
+        struct stat info;
+        if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
+            return std::nullopt;
+        }
+        return Identity{info.st_dev, info.st_ino, info.st_size,
+                        std::int64_t{info.st_ctim.tv_sec} * 1'000'000'000 + info.st_ctim.tv_nsec};
+    }
+
     // All of into from offset on; false when the file ends before.
     bool Read(std::uint64_t offset, std::span<std::uint8_t> into) const {
         std::size_t done = 0;
@@ -57,6 +76,42 @@ private:
     int fd_;
 };
 
+// The versions of files that did not decode under a plan's bounds: such a
+// picture comes round again at every turn of the order, and is not decoded
+// again (a broken WebP can cost as much as a good one) until it changes.
+class FailedPictures {
+public:
+    struct Failure {
+        OpenFile::Identity version;
+        std::size_t workingBytes;
+        std::int64_t maxPixels;
+        bool operator==(const Failure&) const = default;
+    };
+
+    bool Holds(const Failure& failure) {
+        std::lock_guard lock(mutex_);
+        return std::find(failures_.begin(), failures_.end(), failure) != failures_.end();
+    }
+    void Add(const Failure& failure) {
+        std::lock_guard lock(mutex_);
+        // A folder of broken files costs a bounded list, searched only on a turn.
+        if (failures_.size() >= kMaxRemembered) {
+            failures_.erase(failures_.begin());
+        }
+        failures_.push_back(failure);
+    }
+
+private:
+    static constexpr std::size_t kMaxRemembered = 256;
+    std::mutex mutex_;
+    std::vector<Failure> failures_;
+};
+
+FailedPictures& Failed() {
+    static FailedPictures failed;
+    return failed;
+}
+
 // A PNG's eXIf chunk may come after the pixels: its chunks are walked by
 // their headers alone, without reading the pixels in between.
 int PngOrientation(const OpenFile& in, std::uint64_t size) {
@@ -64,8 +119,8 @@ int PngOrientation(const OpenFile& in, std::uint64_t size) {
     std::uint64_t offset = 8;
     std::uint8_t header[8];
     while (offset + sizeof header <= size && in.Read(offset, header)) {
-        const std::uint32_t length = std::uint32_t{header[0]} << 24 | std::uint32_t{header[1]} << 16 |
-                                     std::uint32_t{header[2]} << 8 | header[3];
+        const std::uint32_t length =
+            std::uint32_t{header[0]} << 24 | std::uint32_t{header[1]} << 16 | std::uint32_t{header[2]} << 8 | header[3];
         const std::string_view type(reinterpret_cast<const char*>(header + 4), 4);
         if (type == "IEND") {
             break;
@@ -77,6 +132,44 @@ int PngOrientation(const OpenFile& in, std::uint64_t size) {
         offset += std::uint64_t{length} + 12;
     }
     return 1;
+}
+
+std::optional<RgbImage> DecodeOpen(const OpenFile& in, const DecodePlan& plan) {
+    const std::uint64_t size = in.Size();
+    // Enough to tell every format apart: a WebP file's "WEBP" ends at 12.
+    std::uint8_t magic[12] = {};
+    if (size < 2 || !in.Read(0, std::span(magic, static_cast<std::size_t>(std::min<std::uint64_t>(size, 12))))) {
+        return std::nullopt;
+    }
+    if (magic[0] == 'B' && magic[1] == 'M') {
+        return BmpDecoder::Decode(
+            [&in](std::uint64_t offset, std::span<std::uint8_t> into) { return in.Read(offset, into); }, size, plan);
+    }
+    using Decoder = std::optional<RgbImage> (*)(std::span<const std::uint8_t>, const DecodePlan&);
+    Decoder decode = nullptr;
+    if (magic[0] == 0xFF && magic[1] == 0xD8) {
+        decode = JpegDecoder::Decode;
+    } else if (std::memcmp(magic, "\x89PNG\r\n\x1A\n", 8) == 0) {
+        decode = PngDecoder::Decode;
+    } else if (std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "WEBP", 4) == 0) {
+        decode = WebpDecoder::Decode;
+    } else {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!in.Read(0, bytes)) {
+        return std::nullopt;
+    }
+    int orientation = 1;
+    if (decode == JpegDecoder::Decode) {
+        orientation = ExifOrientation::FromJpeg(bytes);
+    } else if (decode == PngDecoder::Decode) {
+        if (const auto exif = PngDecoder::ExifPayload(bytes)) {
+            orientation = ExifOrientation::FromTiff(*exif);
+        }
+    }
+    return Orientation::LoadOriented(orientation, plan,
+                                     [&bytes, decode](const DecodePlan& stored) { return decode(bytes, stored); });
 }
 
 } // namespace
@@ -114,41 +207,19 @@ PictureKind ImageLoader::Describe(const std::filesystem::path& file) {
 
 std::optional<RgbImage> ImageLoader::Load(const std::filesystem::path& file, const DecodePlan& plan) {
     const OpenFile in(file);
-    const std::uint64_t size = in.Size();
-    // Enough to tell every format apart: a WebP file's "WEBP" ends at 12.
-    std::uint8_t magic[12] = {};
-    if (size < 2 || !in.Read(0, std::span(magic, static_cast<std::size_t>(std::min<std::uint64_t>(size, 12))))) {
+    const auto version = in.Version();
+    if (!version) {
         return std::nullopt;
     }
-    if (magic[0] == 'B' && magic[1] == 'M') {
-        return BmpDecoder::Decode(
-            [&in](std::uint64_t offset, std::span<std::uint8_t> into) { return in.Read(offset, into); }, size, plan);
-    }
-    using Decoder = std::optional<RgbImage> (*)(std::span<const std::uint8_t>, const DecodePlan&);
-    Decoder decode = nullptr;
-    if (magic[0] == 0xFF && magic[1] == 0xD8) {
-        decode = JpegDecoder::Decode;
-    } else if (std::memcmp(magic, "\x89PNG\r\n\x1A\n", 8) == 0) {
-        decode = PngDecoder::Decode;
-    } else if (std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "WEBP", 4) == 0) {
-        decode = WebpDecoder::Decode;
-    } else {
+    const FailedPictures::Failure failure{*version, plan.workingBytes, plan.maxPixels};
+    if (Failed().Holds(failure)) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!in.Read(0, bytes)) {
-        return std::nullopt;
+    auto picture = DecodeOpen(in, plan);
+    if (!picture) {
+        Failed().Add(failure);
     }
-    int orientation = 1;
-    if (decode == JpegDecoder::Decode) {
-        orientation = ExifOrientation::FromJpeg(bytes);
-    } else if (decode == PngDecoder::Decode) {
-        if (const auto exif = PngDecoder::ExifPayload(bytes)) {
-            orientation = ExifOrientation::FromTiff(*exif);
-        }
-    }
-    return Orientation::LoadOriented(orientation, plan,
-                                     [&bytes, decode](const DecodePlan& stored) { return decode(bytes, stored); });
+    return picture;
 }
 
 } // namespace zarvo
