@@ -1,5 +1,7 @@
 #include "common/ExifOrientation.h"
 
+#include <algorithm>
+
 #include <cstddef>
 #include <cstring>
 
@@ -130,6 +132,40 @@ ExifOrientation::Rect ExifOrientation::Stored(int orientation, Rect upright, int
         stored.y = storedHeight - stored.y - stored.height;
     }
     return stored;
+}
+
+namespace {
+
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+std::uint32_t PngBe32(std::span<const std::uint8_t> b, std::size_t at) {
+    return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+} // namespace
+
+std::optional<std::span<const std::uint8_t>> ExifOrientation::PngExif(std::span<const std::uint8_t> file) {
+    if (file.size() < sizeof kPngSignature ||
+        !std::equal(std::begin(kPngSignature), std::end(kPngSignature), file.begin())) {
+        return std::nullopt;
+    }
+    // Each chunk: its length, its type, its data and a checksum.
+    std::size_t at = sizeof kPngSignature;
+    while (file.size() - at >= 12) {
+        const std::uint32_t length = PngBe32(file, at);
+        if (length > file.size() - at - 12) {
+            return std::nullopt;
+        }
+        const auto type = file.subspan(at + 4, 4);
+        if (std::equal(type.begin(), type.end(), "eXIf")) {
+            return file.subspan(at + 8, length);
+        }
+        if (std::equal(type.begin(), type.end(), "IEND")) {
+            return std::nullopt;
+        }
+        at += 12 + std::size_t{length};
+    }
+    return std::nullopt;
 }
 
 } // namespace zarvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace zarvo {
@@ -31,6 +32,14 @@ public:
     // empty when there is none.
     static std::span<const std::uint8_t> JpegExif(std::span<const std::uint8_t> jpeg);
     static int FromJpeg(std::span<const std::uint8_t> jpeg) { return FromTiff(JpegExif(jpeg)); }
+    // A PNG's eXIf chunk's data (a TIFF header and its directories) as it is
+    // in the file, before or after the pixels; nothing when there is none or
+    // the chunks are broken.
+    static std::optional<std::span<const std::uint8_t>> PngExif(std::span<const std::uint8_t> png);
+    static int FromPng(std::span<const std::uint8_t> png) {
+        const auto exif = PngExif(png);
+        return exif ? FromTiff(*exif) : 1;
+    }
 
     // 5 to 8: the upright picture is as wide as the stored one is high.
     static bool SwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }

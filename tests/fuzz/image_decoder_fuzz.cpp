@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto png = PngDecoder::Decode(file, plan);
     const auto webp = WebpDecoder::Decode(file, plan);
     // Within the file, if anywhere.
-    if (const auto exif = PngDecoder::ExifPayload(file);
+    if (const auto exif = ExifOrientation::PngExif(file);
         exif && (exif->data() < file.data() || exif->data() + exif->size() > file.data() + file.size())) {
         std::abort();
     }

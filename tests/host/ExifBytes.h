@@ -59,4 +59,28 @@ inline std::string WithExif(const std::string& jpeg, const std::string& tiff) {
     return jpeg.substr(0, 2) + segment + payload + jpeg.substr(2);
 }
 
+// png with an eXIf chunk holding tiff right after its header chunk.
+inline std::string WithPngExif(const std::string& png, const std::string& tiff) {
+    std::string chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        chunk += static_cast<char>((tiff.size() >> shift) & 0xFF);
+    }
+    const std::string typed = "eXIf" + tiff;
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : typed) {
+        crc ^= static_cast<std::uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    crc ^= 0xFFFFFFFFu;
+    chunk += typed;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        chunk += static_cast<char>((crc >> shift) & 0xFF);
+    }
+    // The signature, then IHDR: its length, type, 13 bytes of data and checksum.
+    constexpr std::size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
+    return png.substr(0, kAfterHeader) + chunk + png.substr(kAfterHeader);
+}
+
 } // namespace zarvo::test

@@ -82,16 +82,27 @@ int OrientationOf(IWICBitmapFrameDecode* frame, const std::wstring& image) {
             }
         }
     }
-    // The EXIF segment is at most 64 KiB and comes before the picture's data.
+    // A JPEG's EXIF segment is at most 64 KiB and comes before the picture's
+    // data; a PNG's eXIf chunk may come after its pixels, so a PNG is read to
+    // its end (WIC is about to decode all of it in any case).
     constexpr std::size_t kHeadBytes = 256 * 1024;
+    constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
     FILE* in = _wfopen(image.c_str(), L"rb");
     if (in == nullptr) {
         return 1;
     }
-    std::vector<std::uint8_t> head(kHeadBytes);
-    head.resize(std::fread(head.data(), 1, head.size(), in));
+    std::vector<std::uint8_t> bytes(kHeadBytes);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+    const bool png = bytes.size() >= sizeof kPngSignature &&
+                     std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin());
+    if (png && bytes.size() == kHeadBytes) {
+        std::uint8_t chunk[64 * 1024];
+        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+    }
     std::fclose(in);
-    return ExifOrientation::FromJpeg(head);
+    return png ? ExifOrientation::FromPng(bytes) : ExifOrientation::FromJpeg(bytes);
 }
 
 // The 24-bit picture turned the right way up, in memory: WIC's flip-rotator

@@ -1,6 +1,7 @@
 // Every kind of PNG and WebP file, loaded from a file for a region of a
 // picture of four coloured quadrants at a size: the right colours land in the
 // right places, so cropping and scaling errors show.
+#include "common/ExifOrientation.h"
 #include "platform/linux/images/ImageLoader.h"
 #include "platform/linux/images/PngDecoder.h"
 #include "unit/linux/EncodedPictures.h"
@@ -161,7 +162,7 @@ TEST(PngWebpDecodersTest, ThePngExifChunkIsHandedOutAsItIs) {
     for (const auto& c : cases) {
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
                                                   c.bytes.size());
-        const auto payload = PngDecoder::ExifPayload(bytes);
+        const auto payload = ExifOrientation::PngExif(bytes);
         ASSERT_EQ(payload.has_value(), c.has) << c.name;
         if (c.has) {
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(payload->data()), payload->size()), tiff) << c.name;

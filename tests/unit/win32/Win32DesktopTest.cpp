@@ -240,7 +240,7 @@ COLORREF QuadrantAt(UINT x, UINT y) {
     return y < 16 ? (x < 32 ? kRed : kGreen) : (x < 32 ? kBlue : kWhite);
 }
 
-void WriteOrientedPhoto(Wic& wic, const fs::path& file, int orientation) {
+void WriteOrientedPhoto(Wic& wic, const fs::path& file, int orientation, const GUID& container) {
     const bool swaps = ExifOrientation::SwapsSides(orientation);
     const int width = swaps ? 32 : 64;
     const int height = swaps ? 64 : 32;
@@ -252,10 +252,12 @@ void WriteOrientedPhoto(Wic& wic, const fs::path& file, int orientation) {
                 QuadrantAt(static_cast<UINT>(x), static_cast<UINT>(y));
         }
     }
-    wic.Write(file, GUID_ContainerFormatJpeg, static_cast<UINT>(width), static_cast<UINT>(height),
+    wic.Write(file, container, static_cast<UINT>(width), static_cast<UINT>(height),
               [&](UINT x, UINT y) { return stored[y * static_cast<UINT>(width) + x]; });
-    test::WriteWholeFile(
-        file, test::WithExif(test::ReadWholeFile(file), test::OrientationTiff(orientation, orientation % 2)));
+    const std::string tiff = test::OrientationTiff(orientation, orientation % 2);
+    const std::string written = test::ReadWholeFile(file);
+    test::WriteWholeFile(file, container == GUID_ContainerFormatPng ? test::WithPngExif(written, tiff)
+                                                                    : test::WithExif(written, tiff));
 }
 
 // On a 160 x 120 screen: centred at its own size, and filling the screen with
@@ -274,19 +276,22 @@ TEST(Win32WallpaperBitmap, TurnsEachOrientationUpright) {
     TempFolder folder;
     Wic wic;
     for (int orientation = 1; orientation <= 8; ++orientation) {
-        const fs::path photo = folder / "photo.jpg";
-        const fs::path target = folder / "target.bmp";
-        WriteOrientedPhoto(wic, photo, orientation);
-        for (const auto& layout : layouts) {
-            SCOPED_TRACE(testing::Message() << "orientation " << orientation << " at " << layout.position);
-            ASSERT_TRUE(Win32WallpaperBitmap::Write(photo.wstring(), layout.position, screen, target.wstring()));
-            EXPECT_EQ(Win32WallpaperBitmap::StoredOnItsSide(photo.wstring()), orientation != 1);
-            const auto written = wic.Read(target);
-            ASSERT_EQ(written.width, layout.canvasWidth);
-            ASSERT_EQ(written.height, layout.canvasHeight);
-            for (const auto& point : layout.points) {
-                const COLORREF seen = written.At(point.x, point.y);
-                EXPECT_TRUE(Near(seen, point.color)) << point.x << "," << point.y << ": " << std::hex << seen;
+        for (const bool png : {false, true}) {
+            const fs::path photo = folder / (png ? "photo.png" : "photo.jpg");
+            const fs::path target = folder / "target.bmp";
+            WriteOrientedPhoto(wic, photo, orientation, png ? GUID_ContainerFormatPng : GUID_ContainerFormatJpeg);
+            for (const auto& layout : layouts) {
+                SCOPED_TRACE(testing::Message()
+                             << (png ? "PNG" : "JPEG") << " orientation " << orientation << " at " << layout.position);
+                ASSERT_TRUE(Win32WallpaperBitmap::Write(photo.wstring(), layout.position, screen, target.wstring()));
+                EXPECT_EQ(Win32WallpaperBitmap::StoredOnItsSide(photo.wstring()), orientation != 1);
+                const auto written = wic.Read(target);
+                ASSERT_EQ(written.width, layout.canvasWidth);
+                ASSERT_EQ(written.height, layout.canvasHeight);
+                for (const auto& point : layout.points) {
+                    const COLORREF seen = written.At(point.x, point.y);
+                    EXPECT_TRUE(Near(seen, point.color)) << point.x << "," << point.y << ": " << std::hex << seen;
+                }
             }
         }
     }
@@ -369,7 +374,7 @@ TEST(Win32Desktop, SetsAPhotoStoredOnItsSideUpright) {
     TempFolder folder;
     Wic wic;
     const fs::path photo = folder / "photo.jpg";
-    WriteOrientedPhoto(wic, photo, 6);
+    WriteOrientedPhoto(wic, photo, 6, GUID_ContainerFormatJpeg);
     Win32Desktop desktop;
     for (const int position : {0, 1}) {
         SCOPED_TRACE(position);

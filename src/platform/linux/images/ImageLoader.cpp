@@ -164,7 +164,7 @@ std::optional<RgbImage> DecodeOpen(const OpenFile& in, const DecodePlan& plan) {
     if (decode == JpegDecoder::Decode) {
         orientation = ExifOrientation::FromJpeg(bytes);
     } else if (decode == PngDecoder::Decode) {
-        if (const auto exif = PngDecoder::ExifPayload(bytes)) {
+        if (const auto exif = ExifOrientation::PngExif(bytes)) {
             orientation = ExifOrientation::FromTiff(*exif);
         }
     }

@@ -50,11 +50,6 @@ void ReadFromFile(png_structp png, png_bytep into, std::size_t count) {
 
 void OnWarning(png_structp, png_const_charp) {}
 
-std::uint32_t Be32(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
-           static_cast<std::uint32_t>(b[at + 2]) << 8 | b[at + 3];
-}
-
 // A pixel of the RGBA rows libpng hands us. Alpha is composed over black, as
 // the parts of the screen no picture covers are.
 std::uint32_t OverBlack(const png_byte* p) {
@@ -193,29 +188,6 @@ std::optional<RgbImage> PngDecoder::Decode(std::span<const std::uint8_t> file, c
         return std::nullopt;
     }
     return std::move(buffers.image);
-}
-
-std::optional<std::span<const std::uint8_t>> PngDecoder::ExifPayload(std::span<const std::uint8_t> file) {
-    if (file.size() < sizeof kSignature || !std::equal(std::begin(kSignature), std::end(kSignature), file.begin())) {
-        return std::nullopt;
-    }
-    // Each chunk: its length, its type, its data and a checksum.
-    std::size_t at = sizeof kSignature;
-    while (file.size() - at >= 12) {
-        const std::uint32_t length = Be32(file, at);
-        if (length > file.size() - at - 12) {
-            return std::nullopt;
-        }
-        const auto type = file.subspan(at + 4, 4);
-        if (std::equal(type.begin(), type.end(), "eXIf")) {
-            return file.subspan(at + 8, length);
-        }
-        if (std::equal(type.begin(), type.end(), "IEND")) {
-            return std::nullopt;
-        }
-        at += 12 + std::size_t{length};
-    }
-    return std::nullopt;
 }
 
 } // namespace zarvo

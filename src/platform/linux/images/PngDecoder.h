@@ -18,10 +18,6 @@ namespace zarvo {
 class PngDecoder {
 public:
     static std::optional<RgbImage> Decode(std::span<const std::uint8_t> file, const DecodePlan& plan);
-
-    // The eXIf chunk's payload (a TIFF header and its directories) as it is
-    // in the file; nothing when there is none or the chunks are broken.
-    static std::optional<std::span<const std::uint8_t>> ExifPayload(std::span<const std::uint8_t> file);
 };
 
 } // namespace zarvo
