@@ -1,6 +1,7 @@
 #include "platform/win32/Win32Desktop.h"
 
 #include "engine/WallpaperPosition.h"
+#include "platform/win32/Win32ComScope.h"
 #include "platform/win32/Win32FileOps.h"
 #include "platform/win32/Win32SystemInfo.h"
 #include "platform/win32/Win32WallpaperBitmap.h"
@@ -20,22 +21,6 @@
 namespace zarvo {
 
 namespace {
-
-// Opens COM for the calling thread for as long as it lives.
-class ComScope {
-public:
-    ComScope() : result_(CoInitialize(nullptr)) {}
-    ~ComScope() {
-        if (SUCCEEDED(result_)) {
-            CoUninitialize();
-        }
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT result_;
-};
 
 IActiveDesktop* CreateActiveDesktop() {
     IActiveDesktop* desktop = nullptr;

@@ -95,6 +95,22 @@ inline std::string BmpBytes(const Picture& picture) {
 
 enum class JpegCoding { Baseline, Progressive, Arithmetic };
 
+// The colours of pictures whose quadrants tell a turn or a crop apart.
+constexpr std::uint32_t kQuadrantRed = 0xFF0000;
+constexpr std::uint32_t kQuadrantGreen = 0x00FF00;
+constexpr std::uint32_t kQuadrantBlue = 0x0000FF;
+constexpr std::uint32_t kQuadrantWhite = 0xFFFFFF;
+
+// Close enough in every channel for a JPEG's or a scaler's blending.
+inline bool NearColour(std::uint32_t a, std::uint32_t b, int tolerance = 48) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The upright picture as a camera held with that orientation stores it.
 inline Picture StoredOnItsSide(const Picture& upright, int orientation) {
     const bool swaps = ExifOrientation::SwapsSides(orientation);

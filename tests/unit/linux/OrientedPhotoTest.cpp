@@ -18,27 +18,15 @@ namespace {
 
 using namespace desktoptest;
 
-constexpr std::uint32_t kRed = 0xFF0000;
-constexpr std::uint32_t kGreen = 0x00FF00;
-constexpr std::uint32_t kBlue = 0x0000FF;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-
 // Twice as wide as high: red and green above, blue and white below.
-const Picture kUpright = Blocks({{kRed, kRed, kGreen, kGreen}, {kBlue, kBlue, kWhite, kWhite}}, 16);
+const Picture kUpright = Blocks({{kQuadrantRed, kQuadrantRed, kQuadrantGreen, kQuadrantGreen},
+                                 {kQuadrantBlue, kQuadrantBlue, kQuadrantWhite, kQuadrantWhite}},
+                                16);
 
 std::uint32_t QuadrantAt(double x, double y) {
     const bool right = x >= kUpright.width / 2.0;
     const bool below = y >= kUpright.height / 2.0;
-    return below ? (right ? kWhite : kBlue) : (right ? kGreen : kRed);
-}
-
-bool Near(std::uint32_t a, std::uint32_t b) {
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 48) {
-            return false;
-        }
-    }
-    return true;
+    return below ? (right ? kQuadrantWhite : kQuadrantBlue) : (right ? kQuadrantGreen : kQuadrantRed);
 }
 
 Picture Stored(int orientation) {
@@ -88,10 +76,10 @@ TEST(OrientedPhotoTest, EachOfTheEightOrientationsShowsUpright) {
             ProcessRunner::Run({"convert", file.string(), "-auto-orient", "-scale", "2x2!", "-depth", "8", "rgb:-"});
         ASSERT_TRUE(seen.Succeeded());
         ASSERT_EQ(seen.output.size(), 12u);
-        const std::uint32_t quadrants[] = {kRed, kGreen, kBlue, kWhite};
+        const std::uint32_t quadrants[] = {kQuadrantRed, kQuadrantGreen, kQuadrantBlue, kQuadrantWhite};
         for (std::size_t k = 0; k < 4; ++k) {
             const auto* rgb = reinterpret_cast<const unsigned char*>(seen.output.data()) + 3 * k;
-            EXPECT_TRUE(Near(std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2], quadrants[k]))
+            EXPECT_TRUE(NearColour(std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2], quadrants[k]))
                 << "quadrant " << k;
         }
 
@@ -113,7 +101,7 @@ TEST(OrientedPhotoTest, EachOfTheEightOrientationsShowsUpright) {
                             continue;
                         }
                         ++checked;
-                        if (!Near(canvas->At(x, y), *expected) && wrong++ == 0) {
+                        if (!NearColour(canvas->At(x, y), *expected) && wrong++ == 0) {
                             ADD_FAILURE() << "first wrong at " << x << "," << y << ": " << std::hex << canvas->At(x, y)
                                           << " for " << *expected;
                         }

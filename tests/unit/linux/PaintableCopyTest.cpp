@@ -14,22 +14,8 @@ namespace {
 
 using namespace desktoptest;
 
-constexpr std::uint32_t kRed = 0xFF0000;
-constexpr std::uint32_t kGreen = 0x00FF00;
-constexpr std::uint32_t kBlue = 0x0000FF;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-
 // Wider than high, so that a picture left on its side shows in its size too.
-const Picture kUpright = Blocks({{kRed, kGreen}, {kBlue, kWhite}}, 12);
-
-bool Near(std::uint32_t a, std::uint32_t b) {
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 48) {
-            return false;
-        }
-    }
-    return true;
-}
+const Picture kUpright = Blocks({{kQuadrantRed, kQuadrantGreen}, {kQuadrantBlue, kQuadrantWhite}}, 12);
 
 std::optional<RgbImage> Whole(const std::filesystem::path& file) {
     return ImageLoader::Load(file, {[](int width, int height) {
@@ -87,11 +73,11 @@ TEST(PaintableCopyTest, APictureTheDesktopPaintsUprightGoesAsItIsAnyOtherAsAnUpr
         ASSERT_EQ(copy->height, kUpright.height);
         const int quarterX = kUpright.width / 4;
         const int quarterY = kUpright.height / 4;
-        for (const auto& [x, y, colour] : {std::tuple{quarterX, quarterY, kRed},
-                                           {3 * quarterX, quarterY, kGreen},
-                                           {quarterX, 3 * quarterY, kBlue},
-                                           {3 * quarterX, 3 * quarterY, kWhite}}) {
-            EXPECT_TRUE(Near(copy->At(x, y), colour)) << x << "," << y << " " << std::hex << copy->At(x, y);
+        for (const auto& [x, y, colour] : {std::tuple{quarterX, quarterY, kQuadrantRed},
+                                           {3 * quarterX, quarterY, kQuadrantGreen},
+                                           {quarterX, 3 * quarterY, kQuadrantBlue},
+                                           {3 * quarterX, 3 * quarterY, kQuadrantWhite}}) {
+            EXPECT_TRUE(NearColour(copy->At(x, y), colour)) << x << "," << y << " " << std::hex << copy->At(x, y);
         }
     }
 }
