@@ -25,6 +25,7 @@ constexpr char EightBitTree[] = "Windows Registry Editor Version 5.00\r\n"
                                 "\r\n"
                                 "[HKEY_CURRENT_USER\\Software\\Zarvo Desktop]\r\n"
                                 "@=\"(Default)\"\r\n"
+                                "\"Formats\"=dword:00000001\r\n"
                                 "\"Minutes\"=dword:00000003\r\n"
                                 "\r\n"
                                 "[HKEY_CURRENT_USER\\Software\\Zarvo Desktop\\Dirs]\r\n"
@@ -48,6 +49,8 @@ protected:
 
     void FillSettings(WStringView folder = u"C:\\Pictures") {
         reg.SetString(Settings, u"", u"(Default)");
+        // An option of the Options dialog goes with the rest of the key.
+        reg.SetDword(Settings, u"Formats", 1);
         reg.SetDword(Settings, u"Minutes", 3);
         // In name order: Windows lists values in the order they were made, Wine by name.
         reg.SetString(Dirs, u"0", folder);
@@ -134,6 +137,7 @@ TEST_F(ExportCommandTest, TextBeyondAsciiAnywhereMakesTheWholeFileUtf16) {
                               u"\r\n"
                               u"[HKEY_CURRENT_USER\\Software\\Zarvo Desktop]\r\n"
                               u"@=\"(Default)\"\r\n"
+                              u"\"Formats\"=dword:00000001\r\n"
                               u"\"Minutes\"=dword:00000003\r\n"
                               u"\r\n"
                               u"[HKEY_CURRENT_USER\\Software\\Zarvo Desktop\\Dirs]\r\n";
