@@ -2,6 +2,9 @@
 
 #include "common/ExifOrientation.h"
 #include "platform/linux/files/RegularFile.h"
+#ifdef ZARVO_HAVE_AVIF
+#include "platform/linux/images/AvifDecoder.h"
+#endif
 #include "platform/linux/images/BmpDecoder.h"
 #include "platform/linux/images/JpegDecoder.h"
 #include "platform/linux/images/Orientation.h"
@@ -64,8 +67,8 @@ int PngOrientation(const OpenFile& in, std::uint64_t size) {
     std::uint64_t offset = 8;
     std::uint8_t header[8];
     while (offset + sizeof header <= size && in.Read(offset, header)) {
-        const std::uint32_t length = std::uint32_t{header[0]} << 24 | std::uint32_t{header[1]} << 16 |
-                                     std::uint32_t{header[2]} << 8 | header[3];
+        const std::uint32_t length =
+            std::uint32_t{header[0]} << 24 | std::uint32_t{header[1]} << 16 | std::uint32_t{header[2]} << 8 | header[3];
         const std::string_view type(reinterpret_cast<const char*>(header + 4), 4);
         if (type == "IEND") {
             break;
@@ -132,6 +135,10 @@ std::optional<RgbImage> ImageLoader::Load(const std::filesystem::path& file, con
         decode = PngDecoder::Decode;
     } else if (std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "WEBP", 4) == 0) {
         decode = WebpDecoder::Decode;
+#ifdef ZARVO_HAVE_AVIF
+    } else if (std::memcmp(magic + 4, "ftypavif", 8) == 0 || std::memcmp(magic + 4, "ftypavis", 8) == 0) {
+        decode = AvifDecoder::Decode;
+#endif
     } else {
         return std::nullopt;
     }
@@ -147,6 +154,11 @@ std::optional<RgbImage> ImageLoader::Load(const std::filesystem::path& file, con
             orientation = ExifOrientation::FromTiff(*exif);
         }
     }
+#ifdef ZARVO_HAVE_AVIF
+    if (decode == AvifDecoder::Decode) {
+        orientation = AvifDecoder::OrientationOf(bytes);
+    }
+#endif
     return Orientation::LoadOriented(orientation, plan,
                                      [&bytes, decode](const DecodePlan& stored) { return decode(bytes, stored); });
 }
