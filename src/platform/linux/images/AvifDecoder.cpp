@@ -102,11 +102,12 @@ std::optional<RgbImage> AvifDecoder::Decode(std::span<const std::uint8_t> file, 
     for (int i = 0; i < image.height; ++i) {
         rows[static_cast<std::size_t>(i)] = NearestLine(region->y, region->height, image.height, i);
     }
-    // A view into subsampled planes starts on an even row and column.
-    const std::int64_t evenX =
-        whole->yuvFormat == AVIF_PIXEL_FORMAT_YUV420 || whole->yuvFormat == AVIF_PIXEL_FORMAT_YUV422 ? ~std::int64_t{1}
-                                                                                                     : ~std::int64_t{0};
-    const std::int64_t evenY = whole->yuvFormat == AVIF_PIXEL_FORMAT_YUV420 ? ~std::int64_t{1} : ~std::int64_t{0};
+    // A view into the planes starts on a chroma sample's first row and column
+    // (libavif takes a grey picture for 4:2:0 there).
+    avifPixelFormatInfo layout;
+    avifGetPixelFormatInfo(whole->yuvFormat, &layout);
+    const std::int64_t evenX = ~((std::int64_t{1} << layout.chromaShiftX) - 1);
+    const std::int64_t evenY = ~((std::int64_t{1} << layout.chromaShiftY) - 1);
     const std::int64_t left = region->x & evenX;
     const std::int64_t stripWidth = region->x + region->width - left;
     std::vector<std::int64_t> columns(static_cast<std::size_t>(image.width));
