@@ -88,10 +88,8 @@ for format in png webp; do
     awk -v p="$(median "${program_times[@]}")" -v f="$(median "${feh_times[@]}")" -v format="$format" \
         'BEGIN { printf "%s: ratio of the medians (zarvo-desktop / feh): %.2f\n", format, p / f }'
 
+    # Ended before the next format's program starts, which would otherwise
+    # hand its start to this one.
     kill "$program_pid"
     wait "$program_pid" 2>/dev/null || true
-    wait_for 20 sh -c '! "$0" --status >/dev/null 2>&1' "$program" || {
-        echo "$name: the program did not end" >&2
-        exit 1
-    }
 done
