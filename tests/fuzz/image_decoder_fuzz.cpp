@@ -1,10 +1,13 @@
-// The BMP, JPEG, PNG and WebP decoders and the EXIF orientation reader against
+// The BMP, JPEG, PNG, WebP and AVIF decoders and the EXIF orientation reader against
 // any file, laid out on a small screen of any size in any position: they never
 // crash, never read or write out of bounds, and whatever they accept has
 // exactly the size the layout asked for. The first four bytes choose the
 // screen and the position; the rest is the file.
 
 #include "common/ExifOrientation.h"
+#ifdef ZARVO_HAVE_AVIF
+#include "platform/linux/images/AvifDecoder.h"
+#endif
 #include "platform/linux/images/BmpDecoder.h"
 #include "platform/linux/images/JpegDecoder.h"
 #include "platform/linux/images/Orientation.h"
@@ -52,12 +55,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         orientation, plan, [&](const DecodePlan& stored) { return JpegDecoder::Decode(file, stored); });
     const auto png = PngDecoder::Decode(file, plan);
     const auto webp = WebpDecoder::Decode(file, plan);
+#ifdef ZARVO_HAVE_AVIF
+    // Turned as its own boxes say.
+    const int turn = AvifDecoder::OrientationOf(file);
+    if (turn < 1 || turn > 8) {
+        std::abort();
+    }
+    const auto avif = Orientation::LoadOriented(
+        turn, plan, [&](const DecodePlan& stored) { return AvifDecoder::Decode(file, stored); });
+#else
+    const std::optional<RgbImage> avif;
+#endif
     // Within the file, if anywhere.
     if (const auto exif = ExifOrientation::PngExif(file);
         exif && (exif->data() < file.data() || exif->data() + exif->size() > file.data() + file.size())) {
         std::abort();
     }
-    for (const auto* image : {&bmp, &jpeg, &png, &webp}) {
+    for (const auto* image : {&bmp, &jpeg, &png, &webp, &avif}) {
         if (!image->has_value()) {
             continue;
         }

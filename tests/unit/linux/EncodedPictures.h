@@ -1,7 +1,7 @@
 #pragma once
 
-// PNG and WebP files made in memory with libpng and libwebp, as encoders
-// write them, and rewritten the ways hostile files are.
+// PNG, WebP and AVIF files made in memory with libpng, libwebp and libavif,
+// as encoders write them, and rewritten the ways hostile files are.
 
 #include "unit/linux/DesktopTestSupport.h"
 
@@ -12,6 +12,9 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 #include <zlib.h>
+#ifdef ZARVO_HAVE_AVIF
+#include <avif/avif.h>
+#endif
 
 namespace zarvo::desktoptest {
 
@@ -214,5 +217,66 @@ inline std::string WithClaimedWebpSize(std::string webp, int width, int height) 
     }
     return webp;
 }
+
+#ifdef ZARVO_HAVE_AVIF
+struct AvifKind {
+    avifPixelFormat format = AVIF_PIXEL_FORMAT_YUV420;
+    int depth = 8;
+    std::uint8_t alpha = 0xFF; // every pixel's
+    int angle = 0;             // irot: quarter turns anticlockwise
+    int mirror = -1;           // imir: 0 top to bottom, 1 left to right; none when negative
+};
+
+// An AVIF still, or a sequence of the pictures (all of one size), near lossless.
+inline std::string AvifBytes(const std::vector<Picture>& frames, const AvifKind& kind = {}) {
+    avifEncoder* encoder = avifEncoderCreate();
+    encoder->speed = AVIF_SPEED_FASTEST;
+    encoder->minQuantizer = encoder->maxQuantizer = 4;
+    encoder->minQuantizerAlpha = encoder->maxQuantizerAlpha = 4;
+    for (const Picture& frame : frames) {
+        avifImage* image =
+            avifImageCreate(static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height),
+                            static_cast<std::uint32_t>(kind.depth), kind.format);
+        auto rgba = Rgba(frame, kind.alpha);
+        avifRGBImage rgb;
+        avifRGBImageSetDefaults(&rgb, image);
+        rgb.format = AVIF_RGB_FORMAT_RGBA;
+        rgb.depth = 8;
+        rgb.pixels = rgba.data();
+        rgb.rowBytes = static_cast<std::uint32_t>(frame.width) * 4;
+        EXPECT_EQ(avifImageRGBToYUV(image, &rgb), AVIF_RESULT_OK);
+        if (kind.angle != 0) {
+            image->transformFlags |= AVIF_TRANSFORM_IROT;
+            image->irot.angle = static_cast<std::uint8_t>(kind.angle);
+        }
+        if (kind.mirror >= 0) {
+            image->transformFlags |= AVIF_TRANSFORM_IMIR;
+            image->imir.mode = static_cast<std::uint8_t>(kind.mirror);
+        }
+        EXPECT_EQ(avifEncoderAddImage(encoder, image, 1,
+                                      frames.size() == 1 ? AVIF_ADD_IMAGE_FLAG_SINGLE : AVIF_ADD_IMAGE_FLAG_NONE),
+                  AVIF_RESULT_OK);
+        avifImageDestroy(image);
+    }
+    avifRWData data = AVIF_DATA_EMPTY;
+    EXPECT_EQ(avifEncoderFinish(encoder, &data), AVIF_RESULT_OK);
+    std::string out(reinterpret_cast<const char*>(data.data), data.size);
+    avifRWDataFree(&data);
+    avifEncoderDestroy(encoder);
+    return out;
+}
+
+// The file whose every ispe box (the picture's, and its alpha's) claims another size.
+inline std::string WithClaimedAvifSize(std::string avif, std::uint32_t width, std::uint32_t height) {
+    int found = 0;
+    for (size_t at = avif.find("ispe"); at != std::string::npos; at = avif.find("ispe", at + 4), ++found) {
+        // After the box's type, its version and flags.
+        PutBe32(avif, at + 8, width);
+        PutBe32(avif, at + 12, height);
+    }
+    EXPECT_GT(found, 0) << "no ispe box";
+    return avif;
+}
+#endif
 
 } // namespace zarvo::desktoptest

@@ -85,7 +85,7 @@ TEST(HostileImagesTest, RefusedOrShownWithinFourScreensAndASecond) {
         std::string bytes; // empty: the sparse BMP
         bool shown;
     };
-    const Case cases[] = {
+    std::vector<Case> cases{
         {"baseline-claiming-16383.jpg", WithClaimedSize(JpegBytes(small), 16383, 16383), false},
         // Within the cap on pixels, but a few hundred bytes cannot hold the
         // 560,000 blocks the header claims.
@@ -121,6 +121,13 @@ TEST(HostileImagesTest, RefusedOrShownWithinFourScreensAndASecond) {
         {"real-lossless-4200x2800.webp", WebpBytes(large, true), false},
         {"animated-1400x700.webp", AnimatedWebpBytes({modest, swapped}), true},
     };
+#ifdef ZARVO_HAVE_AVIF
+    // AV1 is decoded whole before the screen's part is taken from it: a
+    // picture of 1400 x 700 fits; a claim past the cap is refused before.
+    cases.push_back({"claiming-16383.avif", WithClaimedAvifSize(AvifBytes({small}), 16383, 16383), false});
+    cases.push_back({"real-1400x700.avif", AvifBytes({modest}), true});
+    cases.push_back({"sequence-1400x700.avif", AvifBytes({modest, swapped}), true});
+#endif
     for (const Case& c : cases) {
         const auto file = dir.path() / c.name;
         if (c.bytes.empty()) {
@@ -128,8 +135,8 @@ TEST(HostileImagesTest, RefusedOrShownWithinFourScreensAndASecond) {
         } else {
             WriteWholeFile(file, c.bytes);
         }
-        // Only what is read counts beside the screens: all of a JPEG, PNG or
-        // WebP file, the header and the rows it needs of a BMP.
+        // Only what is read counts beside the screens: all of a JPEG, PNG,
+        // WebP or AVIF file, the header and the rows it needs of a BMP.
         const long allowed = 4 * kScreenBytes + (c.bytes.empty() ? 0 : static_cast<long>(c.bytes.size()));
         for (const int position : {0, 2, 4}) {
             const auto result =

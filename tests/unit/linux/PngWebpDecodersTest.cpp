@@ -1,4 +1,4 @@
-// Every kind of PNG and WebP file, loaded from a file for a region of a
+// Every kind of PNG, WebP and AVIF file, loaded from a file for a region of a
 // picture of four coloured quadrants at a size: the right colours land in the
 // right places, so cropping and scaling errors show.
 #include "common/ExifOrientation.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 
 namespace zarvo {
 namespace {
@@ -69,7 +70,7 @@ std::vector<Format> Formats() {
         return PngBytes(quadrants, {colorType, depth, interlaced, alpha});
     };
     // Lossy coding blurs colours a little, and more across the quadrants' edges.
-    return {
+    std::vector<Format> formats{
         {"rgb.png", png(PNG_COLOR_TYPE_RGB, 8, false)},
         {"rgb16.png", png(PNG_COLOR_TYPE_RGB, 16, false)},
         {"palette.png", png(PNG_COLOR_TYPE_PALETTE, 8, false)},
@@ -88,6 +89,25 @@ std::vector<Format> Formats() {
         {"lossless-alpha.webp", WebpBytes(quadrants, true, 0x80), false, 0x80, 1},
         {"animated.webp", AnimatedWebpBytes({quadrants, black})},
     };
+#ifdef ZARVO_HAVE_AVIF
+    Picture grey = quadrants;
+    for (std::uint32_t& c : grey.pixels) {
+        c = ((c >> 8) & 0xFF) * 0x010101;
+    }
+    // AV1 blurs colours a little too, and subsampled chroma more across the edges.
+    for (Format avif : std::initializer_list<Format>{
+             {"yuv420.avif", AvifBytes({quadrants})},
+             {"yuv422.avif", AvifBytes({quadrants}, {AVIF_PIXEL_FORMAT_YUV422})},
+             {"yuv444-10bit.avif", AvifBytes({quadrants}, {AVIF_PIXEL_FORMAT_YUV444, 10})},
+             {"grey.avif", AvifBytes({grey}, {AVIF_PIXEL_FORMAT_YUV400}), true},
+             {"alpha.avif", AvifBytes({quadrants}, {.alpha = 0x80}), false, 0x80},
+             {"sequence.avif", AvifBytes({quadrants, black})},
+         }) {
+        avif.tolerance = 24;
+        formats.push_back(std::move(avif));
+    }
+#endif
+    return formats;
 }
 
 TEST(PngWebpDecodersTest, EveryKindShowsItsQuadrantsInTheRegionAtItsSize) {

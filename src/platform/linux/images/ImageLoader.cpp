@@ -2,6 +2,9 @@
 
 #include "common/ExifOrientation.h"
 #include "platform/linux/files/RegularFile.h"
+#ifdef ZARVO_HAVE_AVIF
+#include "platform/linux/images/AvifDecoder.h"
+#endif
 #include "platform/linux/images/BmpDecoder.h"
 #include "platform/linux/images/JpegDecoder.h"
 #include "platform/linux/images/Orientation.h"
@@ -153,6 +156,10 @@ std::optional<RgbImage> DecodeOpen(const OpenFile& in, const DecodePlan& plan) {
         decode = PngDecoder::Decode;
     } else if (std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "WEBP", 4) == 0) {
         decode = WebpDecoder::Decode;
+#ifdef ZARVO_HAVE_AVIF
+    } else if (std::memcmp(magic + 4, "ftypavif", 8) == 0 || std::memcmp(magic + 4, "ftypavis", 8) == 0) {
+        decode = AvifDecoder::Decode;
+#endif
     } else {
         return std::nullopt;
     }
@@ -168,6 +175,11 @@ std::optional<RgbImage> DecodeOpen(const OpenFile& in, const DecodePlan& plan) {
             orientation = ExifOrientation::FromTiff(*exif);
         }
     }
+#ifdef ZARVO_HAVE_AVIF
+    if (decode == AvifDecoder::Decode) {
+        orientation = AvifDecoder::OrientationOf(bytes);
+    }
+#endif
     return Orientation::LoadOriented(orientation, plan,
                                      [&bytes, decode](const DecodePlan& stored) { return decode(bytes, stored); });
 }

@@ -15,10 +15,11 @@ struct PictureKind {
     int orientation = 1;
 };
 
-// Reads a BMP, JPEG, PNG or WebP file, recognised by its contents, not its
-// name. A JPEG, PNG or WebP file is read whole in one read; of a BMP only the
-// header and the rows the region needs are read. A photo comes the right way
-// up, as its EXIF orientation says, and the plan sees it so.
+// Reads a BMP, JPEG, PNG, WebP or (where the build has libavif) AVIF file,
+// recognised by its contents, not its name. A JPEG, PNG, WebP or AVIF file is
+// read whole in one read; of a BMP only the header and the rows the region
+// needs are read. A photo comes the right way up, as its EXIF orientation (an
+// AVIF picture's irot and imir boxes) says, and the plan sees it so.
 class ImageLoader {
 public:
     // A decoder that needs the whole picture while it reads it takes at most
