@@ -492,8 +492,12 @@ TEST_F(MainDlgTest, OptionsWriteOnOkOnlyAndTheNextStartCollectsWhatTheyAskFor) {
             EXPECT_EQ(options.ItemText(idc::ResumeCheck), u"Continue where it stopped");
             EXPECT_EQ(options.IsChecked(idc::ResumeCheck),
                       registry.HasValue(keys::Settings, keys::Resume) && Stored(keys::Resume) != 0);
+            EXPECT_EQ(options.ItemText(idc::OnWakeCheck), u"New picture after sleep or unlock");
+            EXPECT_EQ(options.IsChecked(idc::OnWakeCheck),
+                      registry.HasValue(keys::Settings, keys::OnWake) && Stored(keys::OnWake) != 0);
             options.SetCheck(idc::FormatsCheck, checked);
             options.SetCheck(idc::ResumeCheck, checked);
+            options.SetCheck(idc::OnWakeCheck, checked);
             host.Click(shown, button);
             EXPECT_EQ(options.modalResult(), button);
         });
@@ -511,11 +515,13 @@ TEST_F(MainDlgTest, OptionsWriteOnOkOnlyAndTheNextStartCollectsWhatTheyAskFor) {
     chooseFormats(true, cmd::Cancel);
     EXPECT_FALSE(registry.HasValue(keys::Settings, keys::Formats));
     EXPECT_FALSE(registry.HasValue(keys::Settings, keys::Resume));
+    EXPECT_FALSE(registry.HasValue(keys::Settings, keys::OnWake));
     EXPECT_EQ(collected(), 1u);
 
     chooseFormats(true, cmd::Ok);
     EXPECT_EQ(Stored(keys::Formats), 1u);
     EXPECT_EQ(Stored(keys::Resume), 1u);
+    EXPECT_EQ(Stored(keys::OnWake), 1u);
     const WString label = window->ItemText(idc::FilesGroup);
     EXPECT_TRUE(label.starts_with(u"Files: .bmp, .jpg, .jpeg, .png")) << ToUtf8(label);
     EXPECT_EQ(label.find(u".webp") != WString::npos, decodable.webp);
@@ -525,6 +531,7 @@ TEST_F(MainDlgTest, OptionsWriteOnOkOnlyAndTheNextStartCollectsWhatTheyAskFor) {
     chooseFormats(false, cmd::Ok);
     EXPECT_EQ(Stored(keys::Formats), 0u);
     EXPECT_EQ(Stored(keys::Resume), 0u);
+    EXPECT_EQ(Stored(keys::OnWake), 0u);
     EXPECT_EQ(window->ItemText(idc::FilesGroup), u"Files: .bmp, .jpg, .jpeg");
 }
 
