@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <set>
 #include <utility>
@@ -771,6 +772,53 @@ TEST_F(MainDlgTest, NextAndPreviousChangeTheWallpaperWhilePaused) {
     EXPECT_FALSE(dialog->Paused());
     EXPECT_EQ(window->control(idc::PauseButton).iconId, idi::Pause);
     AwaitChanges(changes + 3);
+}
+
+// The computer woke or the session was unlocked: with OnWake on, a running
+// change that is not paused shows the next picture at once and counts on, as
+// after the Resume button; the wake's second telling brings none.
+TEST_F(MainDlgTest, AWakeBringsTheNextPictureOnlyToARunningChangeWithOnWakeOn) {
+    ASSERT_NE(Open(), nullptr);
+    UseImages();
+    const struct {
+        std::uint32_t onWake;
+        bool paused;
+        bool stopped;
+        std::size_t changes;
+    } cases[] = {{1, false, false, 1}, {0, false, false, 0}, {1, true, false, 0}, {1, false, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "OnWake " << c.onWake << " paused " << c.paused << " stopped " << c.stopped);
+        registry.SetDword(keys::Settings, keys::OnWake, c.onWake);
+        StartAndWaitForFirstImage();
+        if (c.paused) {
+            host.Click(*window, idc::PauseButton);
+        }
+        if (c.stopped) {
+            rig.ui.QueueAnswer(answer::No);
+            host.Click(*window, idc::StartButton);
+        }
+        const std::size_t before = rig.desktop.ChangeCount();
+        host.Send(*window, {msg::SessionResumed, 0, 0}); // the wake
+        host.Send(*window, {msg::SessionResumed, 0, 0}); // and the unlock after it
+        if (c.stopped) {
+            host.RunPending();
+            EXPECT_EQ(rig.desktop.ChangeCount(), before);
+            EXPECT_FALSE(dialog->Running());
+            continue;
+        }
+        // Made after what the wake asked for, by the same thread: once it is
+        // done, so is all the wake brought.
+        std::atomic<bool> nextDone{false};
+        ASSERT_TRUE(dialog->job()->job().ShowNextBackground([&](bool) { nextDone = true; }));
+        ASSERT_TRUE(host.manualDispatcher().RunUntil([&] { return nextDone.load(); }));
+        EXPECT_EQ(rig.desktop.ChangeCount(), before + c.changes + 1);
+        EXPECT_EQ(dialog->job()->job().IsCounting(), !c.paused);
+        EXPECT_EQ(dialog->Paused(), c.paused);
+        rig.ui.QueueAnswer(answer::No);
+        host.Click(*window, idc::StartButton);
+        // The next case is another wake.
+        rig.clock.Advance(std::chrono::seconds(6));
+    }
 }
 
 TEST_F(MainDlgTest, OpenCommandsOpenTheCurrentImageAndItsFolder) {
