@@ -13,8 +13,9 @@ constexpr ControlTemplate kControls[] = {
     {idc::FormatsCheck, ControlKind::CheckBox, u"Also use PNG, WebP and AVIF pictures", 10, 10, 200, 10, kCheck},
     {idc::FormatsNote, ControlKind::Text, u"", 22, 22, 188, 16, kChild | ss::Left},
     {idc::ResumeCheck, ControlKind::CheckBox, u"Continue where it stopped", 10, 42, 200, 10, kCheck},
-    {cmd::Ok, ControlKind::DefaultPushButton, u"OK", 99, 62, 50, 14, kChild | ws::TabStop | bs::DefPushButton},
-    {cmd::Cancel, ControlKind::PushButton, u"Cancel", 155, 62, 50, 14, kChild | ws::TabStop | bs::PushButton},
+    {idc::OnWakeCheck, ControlKind::CheckBox, u"New picture after sleep or unlock", 10, 58, 200, 10, kCheck},
+    {cmd::Ok, ControlKind::DefaultPushButton, u"OK", 99, 78, 50, 14, kChild | ws::TabStop | bs::DefPushButton},
+    {cmd::Cancel, ControlKind::PushButton, u"Cancel", 155, 78, 50, 14, kChild | ws::TabStop | bs::PushButton},
 };
 
 } // namespace
@@ -25,7 +26,7 @@ extern const DialogTemplate kOptionsDialogTemplate = {
     u"MS Shell Dlg",
     8,
     215,
-    67,
+    83,
     ds::ShellFont | ds::ModalFrame | ws::Popup | ws::Caption | ws::SysMenu,
     0,
     kControls,

@@ -81,6 +81,7 @@ struct ScanJob::State {
     bool includeSubdirs = false;
     bool hideLoading = false;
     bool resume = false;
+    bool onWake = false;
     std::uint32_t sortMode = 0;
     std::vector<WString> directories;
     // Set by the scan before the list is handed over, read-only after.
@@ -121,6 +122,7 @@ bool ScanJob::Start() {
     std::uint32_t includeSubdirs = 0;
     std::uint32_t directoryCount = 0;
     std::uint32_t resume = 0;
+    std::uint32_t onWake = 0;
     int errors = 0;
     {
         RegistryKey key(registry_);
@@ -136,6 +138,7 @@ bool ScanJob::Start() {
             const ProgramOptions options = ReadProgramOptions(key);
             state.extensions = PictureExtensions(options.Formats != 0, state.decodable);
             resume = options.Resume;
+            onWake = options.OnWake;
             if (key.Open(hkey::CurrentUser, keys::Dirs, kReadWrite) != regerr::Success ||
                 key.QueryDword(keys::Count, &directoryCount) != regerr::Success) {
                 directoryCount = 0;
@@ -149,6 +152,7 @@ bool ScanJob::Start() {
     state.hideLoading = hideLoading != 0;
     state.sortMode = sortMode;
     state.resume = resume == 1;
+    state.onWake = onWake != 0;
     state.includeSubdirs = includeSubdirs != 0;
     // The directories are read here, on the thread that owns the list box,
     // so the scan never reads a window. Count says how many to take; the
@@ -338,6 +342,10 @@ void ScanJob::Resume() {
     state_->scheduler->ShowNextBackground();
     state_->scheduler->StartChanger(ChangerStart::Resume,
                                     ChangeCountdown::Interval(settings_.Hours, settings_.Minutes));
+}
+
+bool ScanJob::ChangesOnWake() const {
+    return state_->onWake;
 }
 
 void ScanJob::SetCountdownSeen(bool seen) {

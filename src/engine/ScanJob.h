@@ -93,6 +93,9 @@ public:
     // Resume: the next background at once, then the countdown goes on from
     // the time left and counts the main dialog's interval after that.
     void Resume();
+    // Whether the OnWake setting read at Start asks for a new picture after
+    // the computer wakes or the session is unlocked.
+    bool ChangesOnWake() const;
 
     // Whether the main dialog's countdown can be seen (shown, not
     // minimised); true until told. Unseen, the countdown sleeps until the

@@ -9,6 +9,7 @@ namespace {
 constexpr ProgramOptionField kFields[] = {
     {keys::Formats, &ProgramOptions::Formats},
     {keys::Resume, &ProgramOptions::Resume},
+    {keys::OnWake, &ProgramOptions::OnWake},
 };
 } // namespace
 

@@ -31,6 +31,9 @@ inline constexpr char16_t Formats[] = u"Formats";
 // 1 has a Start go on after the picture the last change showed, in this run
 // or an earlier one.
 inline constexpr char16_t Resume[] = u"Resume";
+// 1 has a running change show the next picture, and count the interval
+// again, after the computer wakes from sleep or the session is unlocked.
+inline constexpr char16_t OnWake[] = u"OnWake";
 // The directory list being stored, present only while a change rewrites
 // entries in place (REG_BINARY: each entry as UTF-16LE with its terminator).
 inline constexpr char16_t PendingDirs[] = u"PendingDirs";

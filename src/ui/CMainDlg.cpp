@@ -96,6 +96,10 @@ void CMainDlg::MapMessages() {
         SetCountdownSeen(message.wParam != msg::SizeMinimized && window()->IsVisible());
         return 0;
     });
+    OnMessage(msg::SessionResumed, [this](const Message&) -> std::intptr_t {
+        SessionResumed();
+        return 0;
+    });
     OnMessage(msg::ServiceAbort, [this](const Message&) -> std::intptr_t {
         EnterStoppedState(false);
         return 0;

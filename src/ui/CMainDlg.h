@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Clock.h"
 #include "common/Product.h"
 #include "engine/JobViews.h"
 #include "engine/PictureFormats.h"
@@ -57,6 +58,10 @@ public:
     void StartChange() override { EnterRunningState(); }
     void StopChange() override { EnterStoppedState(false); }
     void PauseOrResume() override;
+    // The computer woke or the session was unlocked: with OnWake on, a
+    // running change that is not paused shows the next picture and counts
+    // on, as the Resume button has it.
+    void SessionResumed();
     void EndJobsBy(WorkerThread::Deadline deadline) override;
 
     bool AutoStart = false;
@@ -123,6 +128,9 @@ private:
     bool trayRegistered_ = false;
     bool trayShown_ = false;
     std::unique_ptr<CServiceDlg> job_;
+    // When the last wake brought a picture (the Clock's time): the wake's
+    // other tellings, which follow within moments, bring none.
+    std::optional<Clock::Duration> lastWakeChange_;
     // A stopped job's window is gone, but a call of its own may still be on
     // the stack (its Cancel button stops the change): it is released at the next Start.
     std::unique_ptr<CServiceDlg> endedJob_;

@@ -20,6 +20,7 @@ COptionsDlg::COptionsDlg(Registry& registry, UserInterface& ui, const PictureFor
         DialogWindow& w = *window();
         w.SetCheck(idc::FormatsCheck, options_.Formats != 0);
         w.SetCheck(idc::ResumeCheck, options_.Resume != 0);
+        w.SetCheck(idc::OnWakeCheck, options_.OnWake != 0);
         const WString note = MissingCodecsNote(decodable_);
         w.SetItemText(idc::FormatsNote, note);
         w.ShowItem(idc::FormatsNote, !note.empty());
@@ -50,6 +51,7 @@ bool COptionsDlg::Save() {
     ProgramOptions chosen;
     chosen.Formats = window()->IsChecked(idc::FormatsCheck) ? 1 : 0;
     chosen.Resume = window()->IsChecked(idc::ResumeCheck) ? 1 : 0;
+    chosen.OnWake = window()->IsChecked(idc::OnWakeCheck) ? 1 : 0;
     RegistryKey key(registry_);
     if (key.Open(hkey::CurrentUser, keys::Settings, kReadWrite) != regerr::Success ||
         !WriteProgramOptions(key, chosen)) {

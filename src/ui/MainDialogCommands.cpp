@@ -149,6 +149,22 @@ void CMainDlg::PauseOrResume() {
     paused_ = !paused_;
 }
 
+void CMainDlg::SessionResumed() {
+    // A wake and the unlock after it, told by logind, the screen saver or
+    // Windows, are all one return of the user: one picture within this long.
+    constexpr Clock::Duration kOneWake = std::chrono::seconds(5);
+    // Not while the scan still brings the first picture, nor after Esc ended the countdown.
+    if (!running_ || paused_ || !job_ || !job_->job().ChangesOnWake() || !job_->job().IsCounting()) {
+        return;
+    }
+    const Clock::Duration now = services_.clock.Now();
+    if (lastWakeChange_ && now - *lastWakeChange_ < kOneWake) {
+        return;
+    }
+    lastWakeChange_ = now;
+    job_->job().Resume();
+}
+
 void CMainDlg::OpenCurrent(bool directory) {
     if (!running_ || !job_) {
         return;

@@ -31,6 +31,10 @@ constexpr unsigned RButtonUp = 0x0205;
 constexpr unsigned App = 0x8000;
 // Sent by the scan job to the main dialog: stop the change without asking.
 constexpr unsigned ServiceAbort = App + 50;
+// Delivered by the host to the main dialog: the computer woke from sleep or
+// the user's session was unlocked. Several may come for one wake, one for
+// each source that tells of it. Ours: Windows has no single message for it.
+constexpr unsigned SessionResumed = App + 51;
 constexpr std::uintptr_t SizeMinimized = 1;
 } // namespace msg
 

@@ -205,6 +205,21 @@ TEST_F(QtDialogHostTest, TheEndOfTheSessionReachesTheWindowsWithoutOwner) {
     EXPECT_EQ(SessionMessages(goesAtTheQuery), (decltype(kQueryThenEnd){{msg::QueryEndSession, 0}}));
 }
 
+TEST_F(QtDialogHostTest, TheReturnOfTheSessionReachesTheWindowsWithoutOwner) {
+    RecordingHandler& main = NewHandler();
+    RecordingHandler& owned = NewHandler();
+    QtDialogWindow* mainWindow = Open(idd::Main, main);
+    ASSERT_NE(mainWindow, nullptr);
+    ASSERT_NE(host.CreateModeless(idd::Loading, owned, mainWindow), nullptr);
+    host.SessionResumed();
+    const auto resumed = [](const RecordingHandler& handler) {
+        return std::count_if(handler.seen.begin(), handler.seen.end(),
+                             [](const RecordingHandler::Seen& seen) { return seen.code == msg::SessionResumed; });
+    };
+    EXPECT_EQ(resumed(main), 1);
+    EXPECT_EQ(resumed(owned), 0);
+}
+
 TEST_F(QtDialogHostTest, TheEndOfTheSessionClosesAnOpenBoxAndComesAfterItReturned) {
     RecordingHandler& main = NewHandler();
     QtDialogWindow* mainWindow = OpenShown(idd::Main, main);

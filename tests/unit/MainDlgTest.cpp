@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <set>
 #include <utility>
@@ -492,8 +493,12 @@ TEST_F(MainDlgTest, OptionsWriteOnOkOnlyAndTheNextStartCollectsWhatTheyAskFor) {
             EXPECT_EQ(options.ItemText(idc::ResumeCheck), u"Continue where it stopped");
             EXPECT_EQ(options.IsChecked(idc::ResumeCheck),
                       registry.HasValue(keys::Settings, keys::Resume) && Stored(keys::Resume) != 0);
+            EXPECT_EQ(options.ItemText(idc::OnWakeCheck), u"New picture after sleep or unlock");
+            EXPECT_EQ(options.IsChecked(idc::OnWakeCheck),
+                      registry.HasValue(keys::Settings, keys::OnWake) && Stored(keys::OnWake) != 0);
             options.SetCheck(idc::FormatsCheck, checked);
             options.SetCheck(idc::ResumeCheck, checked);
+            options.SetCheck(idc::OnWakeCheck, checked);
             host.Click(shown, button);
             EXPECT_EQ(options.modalResult(), button);
         });
@@ -511,11 +516,13 @@ TEST_F(MainDlgTest, OptionsWriteOnOkOnlyAndTheNextStartCollectsWhatTheyAskFor) {
     chooseFormats(true, cmd::Cancel);
     EXPECT_FALSE(registry.HasValue(keys::Settings, keys::Formats));
     EXPECT_FALSE(registry.HasValue(keys::Settings, keys::Resume));
+    EXPECT_FALSE(registry.HasValue(keys::Settings, keys::OnWake));
     EXPECT_EQ(collected(), 1u);
 
     chooseFormats(true, cmd::Ok);
     EXPECT_EQ(Stored(keys::Formats), 1u);
     EXPECT_EQ(Stored(keys::Resume), 1u);
+    EXPECT_EQ(Stored(keys::OnWake), 1u);
     const WString label = window->ItemText(idc::FilesGroup);
     EXPECT_TRUE(label.starts_with(u"Files: .bmp, .jpg, .jpeg, .png")) << ToUtf8(label);
     EXPECT_EQ(label.find(u".webp") != WString::npos, decodable.webp);
@@ -525,6 +532,7 @@ TEST_F(MainDlgTest, OptionsWriteOnOkOnlyAndTheNextStartCollectsWhatTheyAskFor) {
     chooseFormats(false, cmd::Ok);
     EXPECT_EQ(Stored(keys::Formats), 0u);
     EXPECT_EQ(Stored(keys::Resume), 0u);
+    EXPECT_EQ(Stored(keys::OnWake), 0u);
     EXPECT_EQ(window->ItemText(idc::FilesGroup), u"Files: .bmp, .jpg, .jpeg");
 }
 
@@ -764,6 +772,53 @@ TEST_F(MainDlgTest, NextAndPreviousChangeTheWallpaperWhilePaused) {
     EXPECT_FALSE(dialog->Paused());
     EXPECT_EQ(window->control(idc::PauseButton).iconId, idi::Pause);
     AwaitChanges(changes + 3);
+}
+
+// The computer woke or the session was unlocked: with OnWake on, a running
+// change that is not paused shows the next picture at once and counts on, as
+// after the Resume button; the wake's second telling brings none.
+TEST_F(MainDlgTest, AWakeBringsTheNextPictureOnlyToARunningChangeWithOnWakeOn) {
+    ASSERT_NE(Open(), nullptr);
+    UseImages();
+    const struct {
+        std::uint32_t onWake;
+        bool paused;
+        bool stopped;
+        std::size_t changes;
+    } cases[] = {{1, false, false, 1}, {0, false, false, 0}, {1, true, false, 0}, {1, false, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "OnWake " << c.onWake << " paused " << c.paused << " stopped " << c.stopped);
+        registry.SetDword(keys::Settings, keys::OnWake, c.onWake);
+        StartAndWaitForFirstImage();
+        if (c.paused) {
+            host.Click(*window, idc::PauseButton);
+        }
+        if (c.stopped) {
+            rig.ui.QueueAnswer(answer::No);
+            host.Click(*window, idc::StartButton);
+        }
+        const std::size_t before = rig.desktop.ChangeCount();
+        host.Send(*window, {msg::SessionResumed, 0, 0}); // the wake
+        host.Send(*window, {msg::SessionResumed, 0, 0}); // and the unlock after it
+        if (c.stopped) {
+            host.RunPending();
+            EXPECT_EQ(rig.desktop.ChangeCount(), before);
+            EXPECT_FALSE(dialog->Running());
+            continue;
+        }
+        // Made after what the wake asked for, by the same thread: once it is
+        // done, so is all the wake brought.
+        std::atomic<bool> nextDone{false};
+        ASSERT_TRUE(dialog->job()->job().ShowNextBackground([&](bool) { nextDone = true; }));
+        ASSERT_TRUE(host.manualDispatcher().RunUntil([&] { return nextDone.load(); }));
+        EXPECT_EQ(rig.desktop.ChangeCount(), before + c.changes + 1);
+        EXPECT_EQ(dialog->job()->job().IsCounting(), !c.paused);
+        EXPECT_EQ(dialog->Paused(), c.paused);
+        rig.ui.QueueAnswer(answer::No);
+        host.Click(*window, idc::StartButton);
+        // The next case is another wake.
+        rig.clock.Advance(std::chrono::seconds(6));
+    }
 }
 
 TEST_F(MainDlgTest, OpenCommandsOpenTheCurrentImageAndItsFolder) {

@@ -101,6 +101,12 @@ void QtDialogHost::EndSession() {
     EndStep();
 }
 
+void QtDialogHost::SessionResumed() {
+    if (!sessionEnding_) {
+        DeliverToWindowsWithoutOwner(Message{msg::SessionResumed, 0, 0});
+    }
+}
+
 void QtDialogHost::EndStep() {
     // What opened a box or menu goes on once its loop returns, and may still
     // use the windows: they may only go after that. Nobody is there to answer

@@ -51,6 +51,9 @@ public:
     // signals that end a session; later calls add nothing.
     void EndSession();
     bool SessionEnding() const override { return sessionEnding_; }
+    // The computer woke or the session was unlocked: every window without an
+    // owner gets msg::SessionResumed, as the Windows host gives it.
+    void SessionResumed();
 
     // The tray icon shown for a window, if any (for tests): Qt's own, or the
     // item for a StatusNotifierItem host that came after Qt looked.

@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <wtsapi32.h>
 
 #include <algorithm>
 
@@ -33,6 +34,18 @@ bool AnswersDirectly(UINT message) {
     return message == WM_INITDIALOG || (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) ||
            message == WM_COMPAREITEM || message == WM_VKEYTOITEM || message == WM_CHARTOITEM ||
            message == WM_QUERYDRAGICON;
+}
+
+// The computer woke from sleep, or the session was unlocked: Windows tells of
+// each in a message of its own, the dialogs hear of both as one.
+bool IsSessionResume(UINT message, WPARAM wParam) {
+    return (message == WM_POWERBROADCAST && wParam == PBT_APMRESUMEAUTOMATIC) ||
+           (message == WM_WTSSESSION_CHANGE && wParam == WTS_SESSION_UNLOCK);
+}
+
+// Windows without an owner hear of the session, as they hear of its end.
+bool HasOwner(HWND window) {
+    return GetWindow(window, GW_OWNER) != nullptr;
 }
 
 bool IsKeyMessage(UINT message) {
@@ -235,7 +248,19 @@ INT_PTR Win32DialogHost::Deliver(Win32DialogWindow& window, UINT message, WPARAM
         return FALSE;
     }
     std::intptr_t answer = 0;
+    if (IsSessionResume(message, wParam)) {
+        if (!HasOwner(handle)) {
+            handler->HandleMessage(window, Message{msg::SessionResumed, 0, 0}, &answer);
+        }
+        return TRUE;
+    }
     switch (message) {
+    case WM_INITDIALOG:
+        // The unlock is told only to the windows that ask for it.
+        if (!HasOwner(handle)) {
+            WTSRegisterSessionNotification(handle, NOTIFY_FOR_THIS_SESSION);
+        }
+        break;
     case WM_NOTIFY: {
         const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
         LRESULT served = 0;
@@ -263,6 +288,9 @@ INT_PTR Win32DialogHost::Deliver(Win32DialogWindow& window, UINT message, WPARAM
         window.FollowSize();
         break;
     case WM_DESTROY:
+        if (!HasOwner(handle)) {
+            WTSUnRegisterSessionNotification(handle);
+        }
         handler->HandleMessage(window, Message{msg::Destroy, wParam, lParam}, &answer);
         window.DetachHandler();
         return FALSE;

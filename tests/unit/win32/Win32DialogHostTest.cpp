@@ -172,6 +172,54 @@ TEST_F(Win32DialogHostTest, CommandsReachTheHandlerAndTheLoopEndsWithTheQuitCode
     EXPECT_EQ(handler.Count(msg::Destroy), 1);
 }
 
+// A wake from sleep and an unlock of the session reach the windows without an
+// owner as one portable message; going to sleep and locking do not.
+TEST_F(Win32DialogHostTest, AWakeAndAnUnlockReachTheWindowWithoutOwnerAsSessionResumed) {
+    int resumed = 0;
+    handler.onMessage = [&](DialogWindow&, const Message& message, std::intptr_t* result) {
+        resumed += message.code == msg::SessionResumed ? 1 : 0;
+        *result = message.code == msg::InitDialog ? 1 : 0;
+        return message.code == msg::InitDialog;
+    };
+    RecordingHandler ownedHandler;
+    int ownedResumed = 0;
+    ownedHandler.onMessage = [&](DialogWindow&, const Message& message, std::intptr_t* result) {
+        ownedResumed += message.code == msg::SessionResumed ? 1 : 0;
+        *result = message.code == msg::InitDialog ? 1 : 0;
+        return message.code == msg::InitDialog;
+    };
+    DialogWindow* window = host.CreateModeless(idd::Main, handler, nullptr);
+    ASSERT_NE(window, nullptr);
+    DialogWindow* owned = host.CreateModeless(idd::Loading, ownedHandler, window);
+    ASSERT_NE(owned, nullptr);
+    const struct {
+        UINT message;
+        WPARAM wParam;
+        int resumed;
+    } cases[] = {
+        {WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 1},
+        {WM_POWERBROADCAST, PBT_APMSUSPEND, 0},
+        {WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 1},
+        {WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.message << " " << c.wParam);
+        resumed = 0;
+        for (DialogWindow* to : {window, owned}) {
+            SendMessageW(HandleOf(to), c.message, c.wParam, 0);
+        }
+        PostMessageW(HandleOf(window), c.message, c.wParam, 0);
+        MSG queued{};
+        while (PeekMessageW(&queued, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+            DispatchMessageW(&queued);
+        }
+        EXPECT_EQ(resumed, 2 * c.resumed);
+        EXPECT_EQ(ownedResumed, 0);
+    }
+    owned->Destroy();
+    window->Destroy();
+}
+
 bool g_idleTimerFired = false;
 
 void CALLBACK EndLoopOnTimer(HWND, UINT, UINT_PTR id, DWORD) {

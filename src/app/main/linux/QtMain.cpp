@@ -17,6 +17,7 @@
 #include "platform/linux/session/DesktopNotification.h"
 #include "platform/linux/session/DisplayProbe.h"
 #include "platform/linux/session/RuntimeDirectory.h"
+#include "platform/linux/session/SessionWakeWatch.h"
 #include "platform/linux/session/SignalPipe.h"
 #include "platform/qt/QtDialogHost.h"
 #include "platform/qt/QtQuietRepaint.h"
@@ -119,6 +120,8 @@ int main(int argc, char** argv) {
             host.EndSession();
         });
     }
+    // Heard on the watch's thread, told to the windows on theirs.
+    SessionWakeWatch wakeWatch([&host] { host.dispatcher().Post([&host] { host.SessionResumed(); }); });
     ProgramServices services{*registry, *system, *guard, *desktop, *files, *reader, ui, host, SystemClock()};
     return RunProgram(services, CommandLineFromArguments(arguments));
 }
