@@ -124,6 +124,11 @@ void ChangeScheduler::Run(std::uint64_t run, ChangerStart start, ChangeCountdown
         if (start == ChangerStart::Fresh) {
             interval = ChangeCountdown{countdown_.hours, countdown_.minutes, 0};
             left = interval.Restarted();
+        } else if (start == ChangerStart::Again) {
+            interval = ChangeCountdown{nextInterval.hours, nextInterval.minutes, 0};
+            left = interval.Restarted();
+            countdown_.hours = interval.hours;
+            countdown_.minutes = interval.minutes;
         } else {
             left = countdown_;
             interval = ChangeCountdown{nextInterval.hours, nextInterval.minutes, 0};

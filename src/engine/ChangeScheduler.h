@@ -25,6 +25,9 @@ enum class ChangerStart {
     Fresh,
     // After a pause: the time that was left, then the whole interval again.
     Resume,
+    // After the user came back (a wake, an unlock): the whole of the next
+    // interval from now.
+    Again,
 };
 
 // The countdown of one scan job and the job's operations on the running

@@ -344,6 +344,14 @@ void ScanJob::Resume() {
                                     ChangeCountdown::Interval(settings_.Hours, settings_.Minutes));
 }
 
+void ScanJob::ChangeAfterWake() {
+    if (!state_->scheduler || HasEnded()) {
+        return;
+    }
+    state_->scheduler->ShowNextBackground();
+    state_->scheduler->StartChanger(ChangerStart::Again, ChangeCountdown::Interval(settings_.Hours, settings_.Minutes));
+}
+
 bool ScanJob::ChangesOnWake() const {
     return state_->onWake;
 }

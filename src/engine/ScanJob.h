@@ -96,6 +96,9 @@ public:
     // Whether the OnWake setting read at Start asks for a new picture after
     // the computer wakes or the session is unlocked.
     bool ChangesOnWake() const;
+    // The user is back: the next background at once, then the main dialog's
+    // whole interval from now.
+    void ChangeAfterWake();
 
     // Whether the main dialog's countdown can be seen (shown, not
     // minimised); true until told. Unseen, the countdown sleeps until the

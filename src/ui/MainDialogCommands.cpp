@@ -162,7 +162,7 @@ void CMainDlg::SessionResumed() {
         return;
     }
     lastWakeChange_ = now;
-    job_->job().Resume();
+    job_->job().ChangeAfterWake();
 }
 
 void CMainDlg::OpenCurrent(bool directory) {

@@ -798,6 +798,8 @@ TEST_F(MainDlgTest, AWakeBringsTheNextPictureOnlyToARunningChangeWithOnWakeOn) {
             host.Click(*window, idc::StartButton);
         }
         const std::size_t before = rig.desktop.ChangeCount();
+        // A third of the three minutes gone: a wake counts them all again.
+        rig.clock.Advance(std::chrono::seconds(60));
         host.Send(*window, {msg::SessionResumed, 0, 0}); // the wake
         host.Send(*window, {msg::SessionResumed, 0, 0}); // and the unlock after it
         if (c.stopped) {
@@ -814,6 +816,9 @@ TEST_F(MainDlgTest, AWakeBringsTheNextPictureOnlyToARunningChangeWithOnWakeOn) {
         EXPECT_EQ(rig.desktop.ChangeCount(), before + c.changes + 1);
         EXPECT_EQ(dialog->job()->job().IsCounting(), !c.paused);
         EXPECT_EQ(dialog->Paused(), c.paused);
+        if (c.changes == 1) {
+            EXPECT_GE(dialog->job()->job().SecondsLeft(), 179);
+        }
         rig.ui.QueueAnswer(answer::No);
         host.Click(*window, idc::StartButton);
         // The next case is another wake.
