@@ -53,8 +53,9 @@ for format in png webp; do
     esac
     cp "$folder/a.$format" "$folder/b.$format"
     echo "$format: $(du -h "$folder/a.$format" | cut -f 1)B a picture"
-    # Filled, an interval of an hour: only the changes asked for fall in the run.
-    write_settings "$folder" 0 1 0 4
+    # Filled, an interval of an hour: only the changes asked for fall in the
+    # run; the Options' more formats on.
+    write_settings "$folder" 0 1 0 4 '"Formats"=dword:00000001'
 
     "$program" /s >"$work/program-$format.log" 2>&1 &
     program_pid=$!

@@ -174,8 +174,10 @@ make_picture() { # '#RRGGBB' file
 # The program's settings file: one folder of pictures (with its sub-folders
 # when subdir is 1), at a position (stretched unless given), the loading dialog
 # hidden, the given interval.
-write_settings() { # folder minutes hours [subdir] [position]
+write_settings() { # folder minutes hours [subdir] [position] [more value lines]
     mkdir -p "$XDG_CONFIG_HOME/zarvo-desktop"
+    local more=""
+    [ -z "${6:-}" ] || more="$6"$'\n'
     cat >"$XDG_CONFIG_HOME/zarvo-desktop/registry.reg" <<REG
 Windows Registry Editor Version 5.00
 
@@ -187,7 +189,7 @@ Windows Registry Editor Version 5.00
 "Minutes"=dword:$(printf %08x "$2")
 "Hours"=dword:$(printf %08x "$3")
 "Version"=dword:00012300
-
+${more}
 [HKEY_CURRENT_USER\\Software\\Zarvo Desktop\\Dirs]
 "Count"=dword:00000001
 "0"="$1"
