@@ -8,6 +8,25 @@
 
 #include <cstdio>
 
+// Owns name on bus as its primary owner, or says why not on standard error.
+inline bool OwnName(GDBusConnection* bus, const char* name) {
+    GError* error = nullptr;
+    GVariant* owned =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "RequestName", g_variant_new("(su)", name, 4u /* do not queue */),
+                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    guint32 answer = 0;
+    if (owned != nullptr) {
+        g_variant_get(owned, "(u)", &answer);
+        g_variant_unref(owned);
+    }
+    if (answer != 1 /* primary owner */) {
+        std::fprintf(stderr, "%s: %s\n", name, error != nullptr ? error->message : "the name is taken");
+        return false;
+    }
+    return true;
+}
+
 inline int ServeOnSessionBus(const char* interfaceXml, const char* path, const char* name,
                              GDBusInterfaceMethodCallFunc onCall) {
     GError* error = nullptr;
@@ -19,17 +38,7 @@ inline int ServeOnSessionBus(const char* interfaceXml, const char* path, const c
         std::fprintf(stderr, "%s\n", error != nullptr ? error->message : "no session bus");
         return 1;
     }
-    GVariant* owned =
-        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                    "RequestName", g_variant_new("(su)", name, 4u /* do not queue */),
-                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    guint32 answer = 0;
-    if (owned != nullptr) {
-        g_variant_get(owned, "(u)", &answer);
-        g_variant_unref(owned);
-    }
-    if (answer != 1 /* primary owner */) {
-        std::fprintf(stderr, "%s\n", error != nullptr ? error->message : "the name is taken");
+    if (!OwnName(bus, name)) {
         return 1;
     }
     std::printf("ready\n");

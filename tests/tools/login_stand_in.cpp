@@ -7,6 +7,8 @@
 // (false); "lock" the session's LockedHint true and then false in
 // PropertiesChanged; "screensaver" ActiveChanged(true) and then (false).
 // Prints "ready" once both names are owned; serves until SIGTERM.
+#include "SessionBusStandIn.h"
+
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -64,24 +66,6 @@ void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gc
     g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
-bool Own(GDBusConnection* bus, const char* name) {
-    GError* error = nullptr;
-    GVariant* owned =
-        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                    "RequestName", g_variant_new("(su)", name, 4u /* do not queue */),
-                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    guint32 answer = 0;
-    if (owned != nullptr) {
-        g_variant_get(owned, "(u)", &answer);
-        g_variant_unref(owned);
-    }
-    if (answer != 1 /* primary owner */) {
-        std::fprintf(stderr, "%s: %s\n", name, error != nullptr ? error->message : "the name is taken");
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main() {
@@ -95,7 +79,7 @@ int main() {
         std::fprintf(stderr, "%s\n", error != nullptr ? error->message : "no bus");
         return 1;
     }
-    if (!Own(systemBus, "org.freedesktop.login1") || !Own(sessionBus, "org.freedesktop.ScreenSaver")) {
+    if (!OwnName(systemBus, "org.freedesktop.login1") || !OwnName(sessionBus, "org.freedesktop.ScreenSaver")) {
         return 1;
     }
     std::printf("ready\n");
