@@ -23,7 +23,7 @@ check "a program for the Windows subsystem" grep -q '^Subsystem.*(Windows GUI)' 
 
 # The DLLs every Windows carries; anything else (the MinGW runtime, a C++
 # library, winpthread) would have to ship beside the program.
-windows_own='^(advapi32|comctl32|comdlg32|gdi32|kernel32|msvcrt|ole32|oleaut32|shell32|shlwapi|user32|uxtheme|windowscodecs)\.dll$'
+windows_own='^(advapi32|comctl32|comdlg32|gdi32|kernel32|msvcrt|ole32|oleaut32|shell32|shlwapi|user32|uxtheme|windowscodecs|wtsapi32)\.dll$'
 imports=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z')
 others=$(grep -vE "$windows_own" <<<"$imports" || true)
 check "needs no DLL beyond Windows' own ($(echo $imports))" test -z "$others"
@@ -34,6 +34,7 @@ for icon in 128 204 205 206 207 208 209 213 214; do
 done
 check "bitmap 201" grep -q '^201 2 /\* RT_BITMAP \*/' <<<"$resources"
 menu=$(grep -A8 '^215 MENU' <<<"$resources")
+check "menu 215 holds Options" grep -q '"Options", 32782' <<<"$menu"
 check "menu 215 holds Export" grep -q '"Export", 32781' <<<"$menu"
 check "menu 215 holds Clear" grep -q '"Clear", 32780' <<<"$menu"
 check "version 1.23" grep -q 'FILEVERSION 1, *23, *0, *0' <<<"$resources"
