@@ -336,20 +336,19 @@ void ScanJob::StopChanger() {
 }
 
 void ScanJob::Resume() {
-    if (!state_->scheduler || HasEnded()) {
-        return;
-    }
-    state_->scheduler->ShowNextBackground();
-    state_->scheduler->StartChanger(ChangerStart::Resume,
-                                    ChangeCountdown::Interval(settings_.Hours, settings_.Minutes));
+    NextAndCount(ChangerStart::Resume);
 }
 
 void ScanJob::ChangeAfterWake() {
+    NextAndCount(ChangerStart::Again);
+}
+
+void ScanJob::NextAndCount(ChangerStart start) {
     if (!state_->scheduler || HasEnded()) {
         return;
     }
     state_->scheduler->ShowNextBackground();
-    state_->scheduler->StartChanger(ChangerStart::Again, ChangeCountdown::Interval(settings_.Hours, settings_.Minutes));
+    state_->scheduler->StartChanger(start, ChangeCountdown::Interval(settings_.Hours, settings_.Minutes));
 }
 
 bool ScanJob::ChangesOnWake() const {

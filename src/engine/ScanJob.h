@@ -15,6 +15,7 @@
 namespace zarvo {
 
 class Clock;
+enum class ChangerStart;
 class Dispatcher;
 class DirectoryReader;
 class Registry;
@@ -127,6 +128,8 @@ public:
 private:
     struct State;
     static void ScanThread(std::shared_ptr<State> state);
+    // The next background at once, then the countdown started as start says.
+    void NextAndCount(ChangerStart start);
 
     Registry& registry_;
     const AppSettings& settings_;

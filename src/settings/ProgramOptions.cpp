@@ -28,6 +28,14 @@ ProgramOptions ReadProgramOptions(RegistryKey& key) {
     return options;
 }
 
+ProgramOptions ReadStoredProgramOptions(Registry& registry) {
+    RegistryKey key(registry);
+    if (key.Open(hkey::CurrentUser, keys::Settings, access::Read) != regerr::Success) {
+        return {};
+    }
+    return ReadProgramOptions(key);
+}
+
 bool WriteProgramOptions(RegistryKey& key, const ProgramOptions& options) {
     bool written = true;
     for (const ProgramOptionField& field : kFields) {

@@ -5,6 +5,7 @@
 
 namespace zarvo {
 
+class Registry;
 class RegistryKey;
 
 // The settings of the Options dialog, each a DWORD in the settings key. A
@@ -27,6 +28,8 @@ std::span<const ProgramOptionField> ProgramOptionFields();
 // From the key, open on the settings key; a value that is missing or not a
 // DWORD stays 0.
 ProgramOptions ReadProgramOptions(RegistryKey& key);
+// The same from the current user's settings key; all 0 when it does not open.
+ProgramOptions ReadStoredProgramOptions(Registry& registry);
 // False when a value could not be written.
 bool WriteProgramOptions(RegistryKey& key, const ProgramOptions& options);
 

@@ -13,10 +13,7 @@ constexpr std::uint32_t kReadWrite = access::Read | access::Write;
 COptionsDlg::COptionsDlg(Registry& registry, UserInterface& ui, const PictureFormats& decodable)
     : registry_(registry), ui_(ui), decodable_(decodable) {
     OnMessage(msg::InitDialog, [this](const Message&) -> std::intptr_t {
-        RegistryKey key(registry_);
-        if (key.Open(hkey::CurrentUser, keys::Settings, access::Read) == regerr::Success) {
-            options_ = ReadProgramOptions(key);
-        }
+        options_ = ReadStoredProgramOptions(registry_);
         DialogWindow& w = *window();
         w.SetCheck(idc::FormatsCheck, options_.Formats != 0);
         w.SetCheck(idc::ResumeCheck, options_.Resume != 0);

@@ -268,11 +268,7 @@ void CMainDlg::Options() {
 }
 
 ProgramOptions CMainDlg::StoredOptions() {
-    RegistryKey key(services_.registry);
-    if (key.Open(hkey::CurrentUser, keys::Settings, access::Read) != regerr::Success) {
-        return {};
-    }
-    return ReadProgramOptions(key);
+    return ReadStoredProgramOptions(services_.registry);
 }
 
 PictureFormats CMainDlg::DecodableWhenAsked() {
