@@ -12,10 +12,11 @@ constexpr std::uint32_t kCheck = kChild | ws::TabStop | bs::AutoCheckBox;
 constexpr ControlTemplate kControls[] = {
     {idc::FormatsCheck, ControlKind::CheckBox, u"Also use PNG, WebP and AVIF pictures", 10, 10, 200, 10, kCheck},
     {idc::FormatsNote, ControlKind::Text, u"", 22, 22, 188, 16, kChild | ss::Left},
-    {idc::ResumeCheck, ControlKind::CheckBox, u"Continue where it stopped", 10, 42, 200, 10, kCheck},
-    {idc::OnWakeCheck, ControlKind::CheckBox, u"New picture after sleep or unlock", 10, 58, 200, 10, kCheck},
-    {cmd::Ok, ControlKind::DefaultPushButton, u"OK", 99, 78, 50, 14, kChild | ws::TabStop | bs::DefPushButton},
-    {cmd::Cancel, ControlKind::PushButton, u"Cancel", 155, 78, 50, 14, kChild | ws::TabStop | bs::PushButton},
+    {idc::WatchCheck, ControlKind::CheckBox, u"Watch the folders for new pictures", 10, 42, 200, 10, kCheck},
+    {idc::ResumeCheck, ControlKind::CheckBox, u"Continue where it stopped", 10, 58, 200, 10, kCheck},
+    {idc::OnWakeCheck, ControlKind::CheckBox, u"New picture after sleep or unlock", 10, 74, 200, 10, kCheck},
+    {cmd::Ok, ControlKind::DefaultPushButton, u"OK", 99, 94, 50, 14, kChild | ws::TabStop | bs::DefPushButton},
+    {cmd::Cancel, ControlKind::PushButton, u"Cancel", 155, 94, 50, 14, kChild | ws::TabStop | bs::PushButton},
 };
 
 } // namespace
@@ -26,7 +27,7 @@ extern const DialogTemplate kOptionsDialogTemplate = {
     u"MS Shell Dlg",
     8,
     215,
-    83,
+    99,
     ds::ShellFont | ds::ModalFrame | ws::Popup | ws::Caption | ws::SysMenu,
     0,
     kControls,

@@ -60,7 +60,8 @@ struct StatusReport {
     long long count = 0;
     std::string position;
     std::string order;
-    // The Options, by their names in lower case, in their order.
+    // The Options, by their names in lower case, in their order; then, while
+    // a change watches its folders, "watched" and "unwatched".
     std::vector<std::pair<std::string, long long>> options;
 };
 

@@ -86,7 +86,11 @@ bool BackgroundList::Reserve(std::size_t chars) {
 }
 
 bool BackgroundList::Append(StringView prefix, StringView name) {
-    if (IsBuilt() || offsets_.size() >= static_cast<std::size_t>(INT_MAX)) {
+    return !IsBuilt() && Store(prefix, name);
+}
+
+bool BackgroundList::Store(StringView prefix, StringView name) {
+    if (offsets_.size() >= static_cast<std::size_t>(INT_MAX)) {
         return false;
     }
     // A path is read back up to its terminating zero, so one that holds a
@@ -248,11 +252,17 @@ BackgroundList::StringView BackgroundList::StoredPath(std::size_t stored) const 
 }
 
 std::optional<BackgroundList::StringView> BackgroundList::NativeAt(int index) const {
-    if (!IsBuilt() || index < 0 || index >= Count()) {
+    if (!IsBuilt() || index < 0) {
+        return std::nullopt;
+    }
+    std::shared_lock lock(entriesMutex_);
+    if (index >= Count()) {
         return std::nullopt;
     }
     const auto i = static_cast<std::size_t>(index);
-    return StoredPath(IsShuffled() ? order_[i] : i);
+    // The characters stay where they are when the list changes: the view
+    // outlives the lock.
+    return StoredPath(changed_ || IsShuffled() ? order_[i] : i);
 }
 
 std::optional<BackgroundList::Entry> BackgroundList::EntryAt(int index) const {
@@ -320,27 +330,35 @@ int BackgroundList::CurrentIndex() const {
 }
 
 bool BackgroundList::SetCurrentIndex(int index) {
-    if (!IsBuilt() || index < -1 || index >= Count()) {
+    if (!IsBuilt()) {
         return false;
     }
     std::lock_guard lock(positionMutex_);
+    if (index < -1 || index >= Count()) {
+        return false;
+    }
     currentIndex_ = index;
     return true;
 }
 
 std::optional<BackgroundList::Entry> BackgroundList::NextAfter(int index) {
-    if (!IsBuilt() || index < -1 || index >= Count()) {
+    if (!IsBuilt()) {
         return std::nullopt;
     }
     std::lock_guard lock(positionMutex_);
+    if (index < -1 || index >= Count()) {
+        return std::nullopt;
+    }
     currentIndex_ = index;
     const int next = currentIndex_ + 1;
     return MoveLocked(next >= Count() ? 0 : next);
 }
 
 std::size_t BackgroundList::MemoryUsage() const {
+    std::shared_lock lock(entriesMutex_);
     return blockCharsTotal_ * sizeof(Char) + blocks_.capacity() * sizeof(blocks_[0]) +
-           offsets_.capacity() * sizeof(offsets_[0]) + order_.capacity() * sizeof(order_[0]);
+           offsets_.capacity() * sizeof(offsets_[0]) + order_.capacity() * sizeof(order_[0]) +
+           slots_.capacity() * sizeof(slots_[0]);
 }
 
 } // namespace zarvo

@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
+#include <shared_mutex>
 #include <string_view>
 #include <vector>
 
@@ -23,9 +25,15 @@ namespace zarvo {
 // stays at -1, so a Next pressed during the scan neither moves the position
 // nor reads a half-built list; after it the building calls do nothing.
 //
+// After the hand-over the list can still change: Add and Remove take the
+// pictures that arrive in or leave the watched folders, as one step each
+// against every reader, moving the position along with its background.
+//
 // A million paths cost milliseconds: the paths sit in large blocks of native
 // path characters (lossless, whatever the bytes of a Linux name), each entry
 // is one offset into them, and the shuffled order is an index permutation.
+// A removed path keeps its characters (a reader may still hold them); a path
+// index for Add and Remove is made only with the first change.
 class BackgroundList {
 public:
     using Char = std::filesystem::path::value_type;
@@ -102,6 +110,22 @@ public:
     // between them; with index i - 1 this makes entry i current.
     std::optional<Entry> NextAfter(int index);
 
+    // ---- Changes after FinishBuilding (refused before it) ----
+
+    // Adds each path not in the list yet. By name each goes after the last
+    // background; shuffled, each takes a random place after the current one,
+    // so it comes up in this round. Answers how many were added.
+    int Add(const std::vector<std::filesystem::path>& paths);
+    // Removes each path, and every path under it when it names a folder. The
+    // position stays on its background, or when that one goes, on the one
+    // before it, so that Next goes on where the order was. Answers how many
+    // left the list.
+    int Remove(const std::vector<std::filesystem::path>& paths);
+    bool Contains(const std::filesystem::path& path) const;
+    // The paths in the list that lie in folder: its own files, and with
+    // subtree those of its sub-folders too.
+    std::vector<std::filesystem::path> Under(const std::filesystem::path& folder, bool subtree) const;
+
     // Heap bytes held for the paths and the order (the object itself aside).
     std::size_t MemoryUsage() const;
     // Paths appended, counted or not (building thread, or after the hand-over).
@@ -111,7 +135,16 @@ private:
     static constexpr std::size_t kBlockChars = std::size_t{1} << 18;
 
     bool Reserve(std::size_t chars);
+    // Copies the characters into the blocks; false when they cannot take them.
+    bool Store(StringView prefix, StringView name);
     StringView StoredPath(std::size_t stored) const;
+    // The first change: the order as indexes and the path index, from the
+    // paths in play. Under the exclusive lock.
+    void BeginChanges();
+    std::optional<std::uint32_t> FindLocked(StringView path) const;
+    void IndexLocked(std::uint32_t stored);
+    void UnindexLocked(StringView path);
+    std::vector<std::uint32_t> PlacesForAdded(std::size_t added);
     std::optional<Entry> EntryAt(int index) const;
     std::optional<Entry> MoveLocked(int index);
 
@@ -122,8 +155,18 @@ private:
     std::size_t blockUsed_ = 0;
     std::size_t blockCharsTotal_ = 0;
     std::vector<std::uint64_t> offsets_;
-    // Shuffled: the playing order as indexes into offsets_.
+    // Shuffled or changed: the playing order as indexes into offsets_.
     std::vector<std::uint32_t> order_;
+    // Once changed, order_ holds the order whether shuffled or not; offsets_
+    // then also holds removed paths, which order_ leaves out.
+    bool changed_ = false;
+    // Open addressing over offsets_ by path, made with the first change.
+    std::vector<std::uint32_t> slots_;
+    std::size_t slotsUsed_ = 0;
+    std::mt19937 placeRandom_;
+    // The order and the paths against the changes after the hand-over;
+    // taken after positionMutex_ where both are held.
+    mutable std::shared_mutex entriesMutex_;
 
     std::atomic<int> count_{0};
     std::atomic<bool> shuffled_{false};

@@ -144,6 +144,9 @@ void ChangeScheduler::Run(std::uint64_t run, ChangerStart start, ChangeCountdown
     bool due = left.Tick(interval);
     while (!IsStopRequested()) {
         if (due) {
+            if (services_.beforeChange) {
+                services_.beforeChange();
+            }
             if (const auto entry = services_.backgrounds.Next()) {
                 // Posted as the desktop takes it: a change the user asked for
                 // at the same moment is shown in the order the desktop made them.

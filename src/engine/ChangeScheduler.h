@@ -73,6 +73,9 @@ public:
         // Hears each background of the list the desktop takes, by its index:
         // on the thread that made the change, before another can begin.
         std::function<void(int index)> onShown = {};
+        // Before each change the countdown makes, on the changer's thread:
+        // the list may be brought up to date here.
+        std::function<void()> beforeChange = {};
     };
 
     ChangeScheduler(Services services, ChangeCountdown interval, WallpaperPosition position);

@@ -56,6 +56,9 @@ public:
     // the first call and lives as long as the job, so a view can read its rows
     // on demand instead of copying them.
     virtual void AddRows(const BackgroundList& list, int first, int count) = 0;
+    // The list changed after its rows were added (pictures arrived in or
+    // left the watched folders): shows its Count() rows afresh.
+    virtual void ResetRows(const BackgroundList& list) = 0;
     // Marks the row of the current background (0-based).
     virtual void SelectRow(int index) = 0;
 };

@@ -1,6 +1,8 @@
 #include "engine/ScanJob.h"
 
+#include "common/PathText.h"
 #include "engine/ChangeScheduler.h"
+#include "engine/FolderWatch.h"
 #include "engine/ImageScan.h"
 #include "engine/ResumeRecord.h"
 #include "engine/ScanProgress.h"
@@ -30,6 +32,11 @@ constexpr WStringView kSettingsMissing = u"Fatal error setting cannot be found."
 constexpr WStringView kNoImage = u"Fatal error " ZARVO_PRODUCT_NAME " found no image in the target directory!";
 constexpr std::uint32_t kReadWrite = access::Read | access::Write;
 
+WString FolderLostText(const std::filesystem::path& folder) {
+    return u"The folder \"" + PathToText(folder) +
+           u"\" is gone or can no longer be read: its pictures are left out until it is back.";
+}
+
 // Shows a fatal message owned by the loading dialog and then asks the main
 // dialog to stop; both only while the job lasts, on the user-interface thread.
 void PostFatal(const std::shared_ptr<ViewUpdates>& views, UserInterface& ui, WStringView text) {
@@ -48,7 +55,7 @@ struct ScanJob::State {
     State(const Services& services, const JobViews& windows)
         : reader(services.reader), applier(services.applier), ui(services.ui), dispatcher(services.dispatcher),
           clock(services.clock), resumeRecord(services.resume), decodable(services.decodable),
-          views(ViewUpdates::Create(services.dispatcher, windows, services.clock)),
+          watchLimit(services.watchLimit), views(ViewUpdates::Create(services.dispatcher, windows, services.clock)),
           boxes(services.dispatcher, services.ui, [this] { return GiveUp(); }),
           commandBoxes(services.dispatcher, services.ui,
                        [this] { return views->HasEnded() || (scheduler && scheduler->IsShutDown()); }) {}
@@ -75,6 +82,7 @@ struct ScanJob::State {
     Clock& clock;
     ResumeRecord& resumeRecord;
     const PictureFormats decodable;
+    const std::size_t watchLimit;
 
     // Set on the user-interface thread before the scan starts, read-only after.
     PictureExtensions extensions;
@@ -95,6 +103,9 @@ struct ScanJob::State {
     // Held by the scan while it applies the first image, and by End: once
     // End has returned in time, the scan never reaches the applier again.
     TimedGate applyGate;
+    // Made at Start with the Watch setting; the scan's thread runs it once
+    // the list is handed over.
+    std::unique_ptr<FolderWatch> watch;
     // Made at Start; declared last so that it ends before what it uses.
     std::unique_ptr<ChangeScheduler> scheduler;
     std::atomic<bool> scanning{false};
@@ -123,6 +134,7 @@ bool ScanJob::Start() {
     std::uint32_t directoryCount = 0;
     std::uint32_t resume = 0;
     std::uint32_t onWake = 0;
+    std::uint32_t watch = 0;
     int errors = 0;
     {
         RegistryKey key(registry_);
@@ -139,6 +151,7 @@ bool ScanJob::Start() {
             state.extensions = PictureExtensions(options.Formats != 0, state.decodable);
             resume = options.Resume;
             onWake = options.OnWake;
+            watch = options.Watch;
             if (key.Open(hkey::CurrentUser, keys::Dirs, kReadWrite) != regerr::Success ||
                 key.QueryDword(keys::Count, &directoryCount) != regerr::Success) {
                 directoryCount = 0;
@@ -173,7 +186,12 @@ bool ScanJob::Start() {
                                              state.commandBoxes.Interrupt();
                                          },
                                          state_,
-                                         [&state](int index) { state.RecordShown(index); }};
+                                         [&state](int index) { state.RecordShown(index); },
+                                         [&state] {
+                                             if (state.watch) {
+                                                 state.watch->CatchUp();
+                                             }
+                                         }};
     state.scheduler = std::make_unique<ChangeScheduler>(std::move(scheduling),
                                                         ChangeCountdown::Interval(settings_.Hours, settings_.Minutes),
                                                         static_cast<WallpaperPosition>(position));
@@ -183,6 +201,10 @@ bool ScanJob::Start() {
         // Posted rather than made here: the main dialog is still busy starting this job.
         PostFatal(state.views, state.ui, kSettingsMissing);
         return false;
+    }
+
+    if (watch != 0) {
+        StartWatch(state);
     }
 
     if (state.hideLoading) {
@@ -272,6 +294,38 @@ void ScanJob::ScanThread(std::shared_ptr<State> statePointer) {
     }
 
     state.scanning.store(false);
+
+    if (state.watch && list.IsBuilt() && !views.HasEnded()) {
+        std::vector<std::filesystem::path> folders;
+        folders.reserve(state.directories.size());
+        for (const WString& directory : state.directories) {
+            folders.push_back(TextToPath(directory));
+        }
+        state.watch->Run(folders);
+    }
+}
+
+void ScanJob::StartWatch(State& state) {
+    auto watcher = state.reader.Watcher(state.watchLimit);
+    if (!watcher) {
+        return;
+    }
+    const std::shared_ptr<ViewUpdates> views = state.views;
+    UserInterface& ui = state.ui;
+    // The watch's pace is the wall clock's, whatever clock the countdown keeps.
+    FolderWatch::Services watching{state.backgrounds,
+                                   state.reader,
+                                   SystemClock(),
+                                   state.extensions,
+                                   state.includeSubdirs,
+                                   [&state] { state.views->PostRowsChanged(state.backgrounds); },
+                                   [views, &ui](const std::filesystem::path& folder) {
+                                       views->Post([&ui, text = FolderLostText(folder)](const JobViews& shown) {
+                                           ui.ShowMessage(shown.loading->BoxOwner(), text, texts::Caption,
+                                                          mb::Ok | mb::IconWarning);
+                                       });
+                                   }};
+    state.watch = std::make_unique<FolderWatch>(std::move(watching), std::move(watcher));
 }
 
 void ScanJob::End(WorkerThread::Deadline deadline) {
@@ -281,6 +335,9 @@ void ScanJob::End(WorkerThread::Deadline deadline) {
     }
     state.views->End();
     state.backgrounds.RequestCancel();
+    if (state.watch) {
+        state.watch->RequestStop();
+    }
     if (state.scheduler) {
         state.scheduler->Shutdown(deadline);
     }
@@ -384,6 +441,13 @@ bool ScanJob::IsCounting() const {
 
 bool ScanJob::IsScanning() const {
     return state_->scanning.load();
+}
+
+std::optional<FolderWatcher::Counts> ScanJob::WatchCounts() const {
+    if (!state_->watch) {
+        return std::nullopt;
+    }
+    return state_->watch->Count();
 }
 
 bool ScanJob::WaitForEndedJobs(WorkerThread::Deadline deadline) {

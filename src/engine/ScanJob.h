@@ -8,7 +8,11 @@
 #include "engine/WallpaperPosition.h"
 #include "engine/WorkerThread.h"
 
+#include "platform/FolderWatcher.h"
+
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -48,6 +52,9 @@ public:
         ResumeRecord& resume;
         // What the scan may collect beyond BMP, JPEG and PNG when asked to.
         PictureFormats decodable = {};
+        // The most folders the Watch setting may watch one by one; the
+        // others are read again before each change.
+        std::size_t watchLimit = std::numeric_limits<std::size_t>::max();
     };
 
     // settings, the views and the applier must outlive the job's End; the
@@ -116,6 +123,9 @@ public:
     std::int64_t SecondsLeft() const;
     bool IsCounting() const;
     bool IsScanning() const;
+    // With the Watch setting, the folders watched and those left to be read
+    // again before each change; empty without it.
+    std::optional<FolderWatcher::Counts> WatchCounts() const;
 
     // For the end of the process, after the last job has ended: returns once
     // no thread of any job is left. Safe because nothing such a thread does
@@ -128,6 +138,7 @@ public:
 private:
     struct State;
     static void ScanThread(std::shared_ptr<State> state);
+    static void StartWatch(State& state);
     // The next background at once, then the countdown started as start says.
     void NextAndCount(ChangerStart start);
 

@@ -1,5 +1,6 @@
 #include "engine/ViewUpdates.h"
 
+#include "engine/BackgroundList.h"
 #include "platform/Dispatcher.h"
 
 #include <algorithm>
@@ -167,6 +168,17 @@ void ViewUpdates::PostRows(const BackgroundList& list, int first, int count) {
     Post([&list, first, count](const JobViews& views) {
         if (views.list != nullptr) {
             views.list->AddRows(list, first, count);
+        }
+    });
+}
+
+void ViewUpdates::PostRowsChanged(const BackgroundList& list) {
+    Post([&list](const JobViews& views) {
+        if (views.list != nullptr) {
+            views.list->ResetRows(list);
+            if (const int current = list.CurrentIndex(); current >= 0) {
+                views.list->SelectRow(current);
+            }
         }
     });
 }

@@ -61,6 +61,9 @@ public:
     void PostChange(int index, WString fileName);
     // Rows for the backgrounds list, in playing order.
     void PostRows(const BackgroundList& list, int first, int count);
+    // The list has changed after its rows were posted: all of them afresh,
+    // with the current background marked.
+    void PostRowsChanged(const BackgroundList& list);
 
 private:
     ViewUpdates(Dispatcher& dispatcher, const JobViews& views, const Clock& clock);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/FolderWatcher.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -59,6 +62,10 @@ public:
     // separator ("/usr/share/" or "C:\\Pictures\\"). Null when the path is
     // missing, not a directory or not readable.
     virtual std::unique_ptr<Listing> Open(const String& directoryWithSeparator) = 0;
+    // Something to tell the changes in these folders while they happen, with
+    // at most watchLimit watches (see FolderWatcher); null where the file
+    // system cannot tell them.
+    virtual std::unique_ptr<FolderWatcher> Watcher(std::size_t /*watchLimit*/) { return nullptr; }
 };
 
 // The reader of this platform: Linux lists each directory sorted by name

@@ -8,6 +8,7 @@ namespace zarvo {
 namespace {
 constexpr ProgramOptionField kFields[] = {
     {keys::Formats, &ProgramOptions::Formats},
+    {keys::Watch, &ProgramOptions::Watch},
     {keys::Resume, &ProgramOptions::Resume},
     {keys::OnWake, &ProgramOptions::OnWake},
 };

@@ -14,6 +14,7 @@ class RegistryKey;
 // Like the others they are read at each Start.
 struct ProgramOptions {
     std::uint32_t Formats = 0; // also PNG, WebP and AVIF pictures
+    std::uint32_t Watch = 0;   // pictures that arrive in or leave the folders while the change runs
     std::uint32_t Resume = 0;  // a Start goes on after the picture shown last
     std::uint32_t OnWake = 0;  // a new picture after the computer wakes or the session is unlocked
 };

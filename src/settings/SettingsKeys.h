@@ -28,6 +28,9 @@ inline constexpr char16_t Version[] = u"Version";
 inline constexpr char16_t Count[] = u"Count";
 // The Options dialog's values (see ProgramOptions).
 inline constexpr char16_t Formats[] = u"Formats";
+// 1 has a running change take the pictures that arrive in the listed folders
+// and leave out those that go, without a new Start.
+inline constexpr char16_t Watch[] = u"Watch";
 // 1 has a Start go on after the picture the last change showed, in this run
 // or an earlier one.
 inline constexpr char16_t Resume[] = u"Resume";

@@ -65,7 +65,23 @@ WString CBGListDlg::CellText(int row, int column) const {
 
 void CBGListDlg::AddRows(const BackgroundList&, int, int count) {
     // The list is the job's own, which the row source reads: counting is enough.
-    rows_ += count;
+    ShowRowCount(rows_ + count);
+}
+
+void CBGListDlg::ResetRows(const BackgroundList& list) {
+    ShowRowCount(list.Count());
+    if (window() != nullptr) {
+        // The rows that stay may hold other pictures now: read them again.
+        window()->ListViewSetRowSource(idc::BackgroundsListView,
+                                       [this](int row, int column) { return CellText(row, column); });
+    }
+}
+
+void CBGListDlg::ShowRowCount(int rows) {
+    rows_ = rows;
+    if (markedRow_ >= rows_) {
+        markedRow_ = -1;
+    }
     if (window() != nullptr) {
         window()->ListViewSetRowCount(idc::BackgroundsListView, rows_);
         // The "#" column grows with the numbers it shows: 10,000 needs a fifth digit.

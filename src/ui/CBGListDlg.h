@@ -20,6 +20,7 @@ public:
     CBGListDlg(ScanJob& job, UserInterface& ui);
 
     void AddRows(const BackgroundList& list, int first, int count) override;
+    void ResetRows(const BackgroundList& list) override;
     void SelectRow(int index) override;
 
     void SetWallpaper();
@@ -27,6 +28,7 @@ public:
 
 private:
     WString CellText(int row, int column) const;
+    void ShowRowCount(int rows);
 
     ScanJob& job_;
     UserInterface& ui_;

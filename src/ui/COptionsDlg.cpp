@@ -16,6 +16,7 @@ COptionsDlg::COptionsDlg(Registry& registry, UserInterface& ui, const PictureFor
         options_ = ReadStoredProgramOptions(registry_);
         DialogWindow& w = *window();
         w.SetCheck(idc::FormatsCheck, options_.Formats != 0);
+        w.SetCheck(idc::WatchCheck, options_.Watch != 0);
         w.SetCheck(idc::ResumeCheck, options_.Resume != 0);
         w.SetCheck(idc::OnWakeCheck, options_.OnWake != 0);
         const WString note = MissingCodecsNote(decodable_);
@@ -47,6 +48,7 @@ WString COptionsDlg::MissingCodecsNote(const PictureFormats& decodable) {
 bool COptionsDlg::Save() {
     ProgramOptions chosen;
     chosen.Formats = window()->IsChecked(idc::FormatsCheck) ? 1 : 0;
+    chosen.Watch = window()->IsChecked(idc::WatchCheck) ? 1 : 0;
     chosen.Resume = window()->IsChecked(idc::ResumeCheck) ? 1 : 0;
     chosen.OnWake = window()->IsChecked(idc::OnWakeCheck) ? 1 : 0;
     RegistryKey key(registry_);

@@ -98,6 +98,12 @@ StatusReport CommandChannel::Status() const {
         status.image = ToUtf8(current->Text());
     }
     status.count = job->Backgrounds().Count();
+    // Folders a running change watches, and those it reads again before each
+    // change instead (beyond the watch limit).
+    if (const auto watched = job->WatchCounts()) {
+        status.options.emplace_back("watched", static_cast<long long>(watched->watched));
+        status.options.emplace_back("unwatched", static_cast<long long>(watched->unwatched));
+    }
     if (!job->IsScanning()) {
         status.remaining = job->SecondsLeft();
     }

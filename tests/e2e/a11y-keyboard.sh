@@ -97,6 +97,7 @@ key_to Tab "push button:Manage"
 # Cancel; Cancel writes nothing, OK writes what is checked.
 open_options
 key_gives space "more formats checked" has_state "Also use PNG, WebP and AVIF pictures" checked
+key_to Tab "check box:Watch the folders for new pictures"
 key_to Tab "check box:Continue where it stopped"
 key_to Tab "check box:New picture after sleep or unlock"
 key_to Tab "push button:OK"
@@ -105,6 +106,7 @@ key_to Return "push button:Manage"
 value_is Formats dword:00000001 && fail_with_logs "Cancel wrote the options"
 open_options
 key_gives space "more formats checked again" has_state "Also use PNG, WebP and AVIF pictures" checked
+key_to Tab "check box:Watch the folders for new pictures"
 key_to Tab "check box:Continue where it stopped"
 key_to Tab "check box:New picture after sleep or unlock"
 key_to Tab "push button:OK"

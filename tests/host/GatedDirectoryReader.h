@@ -19,6 +19,7 @@ public:
     explicit GatedDirectoryReader(const std::filesystem::path& gated);
 
     std::unique_ptr<Listing> Open(const String& directoryWithSeparator) override;
+    std::unique_ptr<FolderWatcher> Watcher(std::size_t watchLimit) override { return reader_->Watcher(watchLimit); }
 
     // Waits until a thread is held at the gate; false after the limit.
     bool AwaitHeld(std::chrono::seconds limit = std::chrono::seconds(30));

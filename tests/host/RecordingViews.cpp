@@ -71,6 +71,13 @@ void RecordingViews::AddRows(const BackgroundList& list, int first, int count) {
     }
 }
 
+void RecordingViews::ResetRows(const BackgroundList& list) {
+    Touch();
+    ++rowPosts;
+    rows.clear();
+    AddRows(list, 0, list.Count());
+}
+
 void RecordingViews::SelectRow(int index) {
     Touch();
     selectedRows.push_back(index);

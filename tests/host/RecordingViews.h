@@ -33,6 +33,7 @@ public:
 
     // BackgroundsListView
     void AddRows(const BackgroundList& list, int first, int count) override;
+    void ResetRows(const BackgroundList& list) override;
     void SelectRow(int index) override;
 
     // What the main dialog's list box holds.

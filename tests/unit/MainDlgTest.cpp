@@ -490,6 +490,9 @@ TEST_F(MainDlgTest, OptionsWriteOnOkOnlyAndTheNextStartCollectsWhatTheyAskFor) {
             auto& options = static_cast<RecordDialogWindow&>(shown);
             EXPECT_EQ(options.ItemText(idc::FormatsCheck), u"Also use PNG, WebP and AVIF pictures");
             EXPECT_EQ(options.IsItemVisible(idc::FormatsNote), !decodable.webp || !decodable.avif);
+            EXPECT_EQ(options.ItemText(idc::WatchCheck), u"Watch the folders for new pictures");
+            EXPECT_EQ(options.IsChecked(idc::WatchCheck),
+                      registry.HasValue(keys::Settings, keys::Watch) && Stored(keys::Watch) != 0);
             EXPECT_EQ(options.ItemText(idc::ResumeCheck), u"Continue where it stopped");
             EXPECT_EQ(options.IsChecked(idc::ResumeCheck),
                       registry.HasValue(keys::Settings, keys::Resume) && Stored(keys::Resume) != 0);
@@ -497,6 +500,7 @@ TEST_F(MainDlgTest, OptionsWriteOnOkOnlyAndTheNextStartCollectsWhatTheyAskFor) {
             EXPECT_EQ(options.IsChecked(idc::OnWakeCheck),
                       registry.HasValue(keys::Settings, keys::OnWake) && Stored(keys::OnWake) != 0);
             options.SetCheck(idc::FormatsCheck, checked);
+            options.SetCheck(idc::WatchCheck, checked);
             options.SetCheck(idc::ResumeCheck, checked);
             options.SetCheck(idc::OnWakeCheck, checked);
             host.Click(shown, button);
@@ -515,12 +519,14 @@ TEST_F(MainDlgTest, OptionsWriteOnOkOnlyAndTheNextStartCollectsWhatTheyAskFor) {
 
     chooseFormats(true, cmd::Cancel);
     EXPECT_FALSE(registry.HasValue(keys::Settings, keys::Formats));
+    EXPECT_FALSE(registry.HasValue(keys::Settings, keys::Watch));
     EXPECT_FALSE(registry.HasValue(keys::Settings, keys::Resume));
     EXPECT_FALSE(registry.HasValue(keys::Settings, keys::OnWake));
     EXPECT_EQ(collected(), 1u);
 
     chooseFormats(true, cmd::Ok);
     EXPECT_EQ(Stored(keys::Formats), 1u);
+    EXPECT_EQ(Stored(keys::Watch), 1u);
     EXPECT_EQ(Stored(keys::Resume), 1u);
     EXPECT_EQ(Stored(keys::OnWake), 1u);
     const WString label = window->ItemText(idc::FilesGroup);

@@ -644,5 +644,43 @@ TEST_F(ScanJobTest, AMissingResumeIsOffAndNoError) {
     EXPECT_TRUE(std::filesystem::is_empty(rig_.stateFolder));
 }
 
+// With Watch on, the running change takes what arrives in and leaves its
+// folders: the backgrounds list follows, the next change comes from the list as
+// it is, a listed folder that goes is told once, and the watch ends with the job.
+TEST_F(ScanJobTest, WatchedFoldersFeedTheRunningChange) {
+    const auto images = rig_.MakeImages("one", {"a.jpg"});
+    rig_.views.directories = {rig_.Folder("one")};
+    Store({}, 1);
+    registry_.SetDword(keys::Settings, keys::Watch, 1);
+    ASSERT_TRUE(StartJob());
+    Finish();
+    ASSERT_TRUE(job_->WatchCounts());
+    ASSERT_TRUE(rig_.dispatcher.RunUntil([this] { return job_->WatchCounts()->watched == 1; }));
+
+    const auto added = rig_.MakeImages("one", {"b.jpg"});
+    ASSERT_TRUE(rig_.dispatcher.RunUntil([&] { return rig_.views.rows == std::vector<WString>{images[0], added[0]}; }));
+    ASSERT_TRUE(job_->ShowNextBackground());
+    AwaitChanges(2);
+    EXPECT_EQ(PathToText(rig_.desktop.Changes().back().image), added[0]);
+
+    std::filesystem::rename(rig_.dir / "one", rig_.dir / "elsewhere");
+    ASSERT_TRUE(rig_.dispatcher.RunUntil([&] { return rig_.views.rows.empty() && !Boxes().empty(); }));
+    EXPECT_EQ(Boxes(), std::vector<WString>{u"The folder \"" + rig_.Folder("one") +
+                                            u"\" is gone or can no longer be read: its pictures are left out "
+                                            u"until it is back."});
+    EXPECT_EQ(job_->Backgrounds().Count(), 0);
+    EXPECT_FALSE(job_->ShowNextBackground());
+    EXPECT_EQ(rig_.views.CallsFromOtherThreads(), 0);
+}
+
+TEST_F(ScanJobTest, WithoutWatchNothingIsWatched) {
+    rig_.MakeImages("one", {"a.jpg"});
+    rig_.views.directories = {rig_.Folder("one")};
+    Store({}, 1);
+    ASSERT_TRUE(StartJob());
+    Finish();
+    EXPECT_FALSE(job_->WatchCounts());
+}
+
 } // namespace
 } // namespace zarvo

@@ -9,6 +9,7 @@ namespace zarvo {
 class Win32DirectoryReader : public DirectoryReader {
 public:
     std::unique_ptr<Listing> Open(const String& directoryWithSeparator) override;
+    std::unique_ptr<FolderWatcher> Watcher(std::size_t watchLimit) override { return CreateFolderWatcher(watchLimit); }
 };
 
 } // namespace zarvo

@@ -1,6 +1,7 @@
 #include "platform/win32/Win32FolderWatcher.h"
 
 #include "host/TempDir.h"
+#include "host/UnderWine.h"
 
 #include <gtest/gtest.h>
 
@@ -166,16 +167,11 @@ struct WatchCase {
     const char* notUnderWine = nullptr;
 };
 
-bool UnderWine() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 class Win32FolderWatcherChanges : public testing::TestWithParam<WatchCase> {};
 
 TEST_P(Win32FolderWatcherChanges, ReportsWhatHappened) {
     const WatchCase& test = GetParam();
-    if (test.notUnderWine != nullptr && UnderWine()) {
+    if (test.notUnderWine != nullptr && test::UnderWine()) {
         GTEST_SKIP() << "Wine does not tell this: " << test.notUnderWine;
     }
     test::TempDir root;

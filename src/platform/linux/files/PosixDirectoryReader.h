@@ -16,6 +16,7 @@ public:
     PosixDirectoryReader();
 
     std::unique_ptr<Listing> Open(const String& directoryWithSeparator) override;
+    std::unique_ptr<FolderWatcher> Watcher(std::size_t watchLimit) override { return CreateFolderWatcher(watchLimit); }
 
 private:
     bool IsKernelFileSystem(int fd, std::uint64_t device) const;
