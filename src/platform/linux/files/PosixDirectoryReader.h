@@ -1,9 +1,7 @@
 #pragma once
 
 #include "platform/DirectoryReader.h"
-
-#include <cstdint>
-#include <vector>
+#include "platform/linux/files/KernelFileSystems.h"
 
 namespace zarvo {
 
@@ -13,16 +11,11 @@ namespace zarvo {
 // names, and names that differ only in case by their bytes.
 class PosixDirectoryReader : public DirectoryReader {
 public:
-    PosixDirectoryReader();
-
     std::unique_ptr<Listing> Open(const String& directoryWithSeparator) override;
     std::unique_ptr<FolderWatcher> Watcher(std::size_t watchLimit) override { return CreateFolderWatcher(watchLimit); }
 
 private:
-    bool IsKernelFileSystem(int fd, std::uint64_t device) const;
-
-    // The devices of /dev, /proc and /sys where each is a mount of its own.
-    std::vector<std::uint64_t> kernelDevices_;
+    KernelFileSystems kernel_;
 };
 
 } // namespace zarvo
