@@ -67,4 +67,8 @@ WString ExtensionOf(WStringView path) {
     return dot == WString::npos ? WString() : name.substr(dot);
 }
 
+std::filesystem::path WithoutTrailingSeparator(const std::filesystem::path& folder) {
+    return !folder.has_filename() && folder.has_relative_path() ? folder.parent_path() : folder;
+}
+
 } // namespace zarvo

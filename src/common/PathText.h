@@ -19,6 +19,10 @@ WString NativeToText(std::string_view native);
 WString NativeToText(std::wstring_view native);
 std::filesystem::path TextToPath(WStringView text);
 
+// The folder as written, without one trailing separator (a root keeps its
+// own): the form the scan and the watchers build the paths under it from.
+std::filesystem::path WithoutTrailingSeparator(const std::filesystem::path& folder);
+
 // The text after the last separator (the whole text when there is none).
 WString FileNameOf(WStringView path);
 // The text before the last separator (empty when there is none).

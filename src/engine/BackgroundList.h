@@ -142,6 +142,8 @@ private:
     // paths in play. Under the exclusive lock.
     void BeginChanges();
     std::optional<std::uint32_t> FindLocked(StringView path) const;
+    // Marks every entry of the path; false when there is none.
+    bool MarkLocked(StringView path, std::vector<bool>& marks) const;
     void IndexLocked(std::uint32_t stored);
     void UnindexLocked(StringView path);
     std::vector<std::uint32_t> PlacesForAdded(std::size_t added);

@@ -71,6 +71,20 @@ std::optional<std::uint32_t> BackgroundList::FindLocked(StringView path) const {
     }
 }
 
+bool BackgroundList::MarkLocked(StringView path, std::vector<bool>& marks) const {
+    // Folders listed inside one another may have put a path in twice: every
+    // entry of it is marked.
+    bool found = false;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = HashOf(path) & mask; slots_[slot] != kEmptySlot; slot = (slot + 1) & mask) {
+        if (slots_[slot] != kRemovedSlot && StoredPath(slots_[slot]) == path) {
+            marks[slots_[slot]] = true;
+            found = true;
+        }
+    }
+    return found;
+}
+
 void BackgroundList::IndexLocked(std::uint32_t stored) {
     if ((slotsUsed_ + 1) * 2 > slots_.size()) {
         // Grown, and cleared of removal marks, by indexing the order afresh.
@@ -180,9 +194,10 @@ int BackgroundList::Remove(const std::vector<std::filesystem::path>& paths) {
     // looked for along every background's own folders, in one pass.
     std::unordered_set<StringView> folders;
     for (const auto& path : paths) {
-        if (const auto stored = FindLocked(Native(path))) {
-            leaving[*stored] = true;
-        } else if (StringView folder = Native(path); !folder.empty()) {
+        if (MarkLocked(Native(path), leaving)) {
+            continue;
+        }
+        if (StringView folder = Native(path); !folder.empty()) {
             if (folder.size() > 1 && folder.back() == std::filesystem::path::preferred_separator) {
                 folder.remove_suffix(1);
             }

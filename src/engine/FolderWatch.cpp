@@ -1,5 +1,6 @@
 #include "engine/FolderWatch.h"
 
+#include "common/PathText.h"
 #include "engine/ImageScan.h"
 
 #include <algorithm>
@@ -38,7 +39,9 @@ void FolderWatch::Run(const std::vector<std::filesystem::path>& folders) {
         }
         sleeper_ = services_.clock.CreateSleeper();
     }
-    listed_ = folders;
+    for (const auto& folder : folders) {
+        listed_.push_back(WithoutTrailingSeparator(folder));
+    }
     watcher_->Start(folders, services_.subtree,
                     [this](std::vector<FolderWatcher::Event> events) { Receive(std::move(events)); });
     {

@@ -56,9 +56,11 @@ public:
         return lost_;
     }
 
-    // Scans the folder as a Start does, hands the list over and starts watching.
-    void Start() {
-        ImageScan(*reader_).ScanPath(list_, folder_, subtree_);
+    // Scans the folder as a Start does, hands the list over and starts
+    // watching; the folder is listed with a separator at its end when asked.
+    void Start(bool trailingSeparator = false) {
+        const std::filesystem::path listed = trailingSeparator ? folder_ / "" : folder_;
+        ImageScan(*reader_).ScanPath(list_, listed, subtree_);
         list_.UpdateCount();
         if (shuffled_) {
             list_.Shuffle(1);
@@ -77,7 +79,7 @@ public:
                                            lost_.push_back(folder);
                                        }};
         watch_ = std::make_unique<FolderWatch>(std::move(services), std::move(watcher));
-        runner_ = std::thread([this] { watch_->Run({folder_}); });
+        runner_ = std::thread([this, listed] { watch_->Run({listed}); });
         ASSERT_TRUE(watch_->WaitUntilWatching(std::chrono::seconds(60)));
     }
 

@@ -120,6 +120,16 @@ TEST(BackgroundListChangesTest, RemovedPicturesLeaveAndThePositionStaysWithItsPi
     }
 }
 
+// Folders listed inside one another put their common pictures in twice:
+// a picture that goes leaves with every entry of it.
+TEST(BackgroundListChangesTest, APictureListedTwiceLeavesWhole) {
+    BackgroundList list;
+    Build(list, {P("w", "a.jpg"), P("w", "b.jpg"), P("w", "a.jpg")});
+    EXPECT_EQ(list.Remove({P("w", "a.jpg")}), 2);
+    EXPECT_EQ(Order(list), (std::vector<fs::path>{P("w", "b.jpg")}));
+    EXPECT_FALSE(list.Contains(P("w", "a.jpg")));
+}
+
 TEST(BackgroundListChangesTest, UnderTellsAFoldersOwnPicturesOrItsWholeTree) {
     BackgroundList list;
     const fs::path sub = P("w", "sub");

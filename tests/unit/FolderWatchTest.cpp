@@ -113,7 +113,8 @@ TEST(FolderWatchTest, SubFoldersJoinWithTheirPicturesOnlyWhenIncluded) {
 TEST(FolderWatchTest, AListedFolderThatGoesAndComesBackIsToldOnce) {
     FolderWatchRig rig(true);
     FolderWatchRig::Write(rig / "a.jpg");
-    rig.Start();
+    // As a hand-edited settings file may name it: its pictures are still its own.
+    rig.Start(true);
     for (int round = 0; round < (UnderWine() ? 0 : 2); ++round) {
         SCOPED_TRACE(round);
         fs::remove_all(rig.folder());

@@ -1,5 +1,7 @@
 #include "platform/win32/Win32FolderWatcher.h"
 
+#include "common/PathText.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -65,11 +67,6 @@ std::optional<FolderId> IdentityAt(const fs::path& folder) {
 bool IsDirectory(const fs::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// The folder without a trailing separator, so that its parent is the folder above.
-fs::path WithoutTrailingSeparator(const fs::path& folder) {
-    return !folder.has_filename() && folder.has_relative_path() ? folder.parent_path() : folder;
 }
 
 fs::path ParentOf(const fs::path& folder) {

@@ -1,5 +1,7 @@
 #include "platform/linux/files/InotifyFolderWatcher.h"
 
+#include "common/PathText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <deque>
@@ -44,16 +46,6 @@ bool CanOpenFolder(const Path& path) {
     return true;
 }
 
-// The events' paths are made from the listed ones, so these are kept as the
-// caller wrote them but for a trailing separator.
-Path Normal(const Path& path) {
-    Path normal = path.lexically_normal();
-    if (!normal.has_filename() && normal != normal.root_path()) {
-        normal = normal.parent_path();
-    }
-    return normal;
-}
-
 } // namespace
 
 InotifyFolderWatcher::InotifyFolderWatcher(std::size_t watchLimit)
@@ -74,7 +66,9 @@ void InotifyFolderWatcher::Start(const std::vector<Path>& folders, bool subtree,
         if (folder.empty()) {
             continue;
         }
-        Path path = Normal(folder);
+        // The events' paths are made from the listed ones as the caller
+        // wrote them, so that they match the scan's paths character for character.
+        Path path = WithoutTrailingSeparator(folder);
         if (RootAt(path) == nullptr) {
             roots_.push_back(Root{std::move(path)});
         }
