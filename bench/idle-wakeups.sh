@@ -13,6 +13,7 @@
 # (Qt picks its platform unless QT_QPA_PLATFORM says; as root it all runs as
 # nobody, since sway refuses root):
 #   WAYLAND=1 bench/idle-wakeups.sh [SECONDS]
+# WATCH=1 measures the same with the folder watched (the Watch setting).
 # BUILD_DIR selects the build that holds the program (default: build/linux in the repo).
 set -euo pipefail
 period=${1:-10}
@@ -67,7 +68,8 @@ fi
 # One red picture and an interval of one hour: no change falls in the period.
 mkdir -p "$work/pictures"
 make_picture '#ff0000' "$work/pictures/red.bmp"
-write_settings "$work/pictures" 0 1
+# WATCH=1 turns the Watch setting on: watching the folder must cost no wake-up.
+write_settings "$work/pictures" 0 1 0 2 "$([ "${WATCH:-0}" = 1 ] && echo '"Watch"=dword:00000001')"
 if [ "$wayland" = 1 ]; then
     is_red() { [ "$(grim -t ppm -g '160,120 1x1' - 2>/dev/null | tail -c 3 | od -An -tu1 | tr -s ' ')" = " 255 0 0" ]; }
     window_shown() { SWAYSOCK=$ipc swaymsg -t get_tree 2>/dev/null | grep -q '"app_id": *"com.zarvo.Desktop"'; }

@@ -3,8 +3,8 @@
 # bench/make-tree.sh), with the program running as a user runs it (/s, on a
 # private X display, sub-folders included, a Release build by default):
 #  - memory of watching every folder: the program's resident memory with Watch
-#    on against Watch off, the kernel's watches (/proc/PID/fdinfo) and, where
-#    /proc/slabinfo can be read, the kernel memory of their marks;
+#    on against Watch off, the kernel's watches (/proc/PID/fdinfo) and the
+#    growth of the kernel's unreclaimable slab memory meanwhile;
 #  - a burst: 10,000 pictures copied into one watched folder; the time from
 #    the copy's end until all are in the rotation (--status count), the
 #    program's processor time from the copy's start, and its memory and
@@ -35,23 +35,29 @@ private_display 320x240x24
 window_manager
 
 status() { "$program" --status --json 2>/dev/null; }
-field() { python3 -c 'import json, sys; print(json.load(sys.stdin).get(sys.argv[1], ""))' "$1"; }
+field() { python3 -c 'import json, sys; print(json.load(sys.stdin).get(sys.argv[1], ""))' "$1" 2>/dev/null; }
 count() { status | field count; }
 running() { [ "$(status | field state)" = running ]; }
 rss_kib() { awk '/^VmRSS/ { print $2 }' /proc/"$1"/status; }
 ticks_ms() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.0f\n", ($14 + $15) * 1000 / hz }' /proc/"$1"/stat; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 inotify_watches() { cat /proc/"$1"/fdinfo/* 2>/dev/null | grep -c '^inotify wd:' || true; }
-mark_bytes() { # the kernel's inotify marks, in bytes, when slabinfo can be read
-    awk '$1 == "inotify_inode_mark" { print $2 * $4 }' /proc/slabinfo 2>/dev/null || true
-}
+# The kernel's unreclaimable slab memory in KiB, machine-wide: where the marks
+# of the watches live (their own cache is merged with others of their size).
+slab_kib() { awk '$1 == "SUnreclaim:" { print $2 }' /proc/meminfo; }
 
+# The tree's files are empty: a real picture, in a folder listed first, is the
+# one the change puts up.
+mkdir -p "$work/first"
+make_picture '#ff0000' "$work/first/red.bmp"
 start_program() { # watch
-    write_settings "$tree" 0 1 1 2 "\"Watch\"=dword:0000000$1"
+    write_settings "$work/first" 0 1 1 2 "\"Watch\"=dword:0000000$1"
+    sed -i -e 's/^"Count"=dword:00000001/"Count"=dword:00000002/' -e "\$a\\\"1\"=\"$tree\"" \
+        "$XDG_CONFIG_HOME/zarvo-desktop/registry.reg"
     "$program" /s >"$work/program-$1.log" 2>&1 &
     pid=$!
     pids+=("$pid")
-    wait_for 300 running || { echo "watch: the change did not start" >&2; cat "$work/program-$1.log" >&2; exit 1; }
+    wait_for 300 running || { echo "watch: the change did not start: $(status)" >&2; cat "$work/program-$1.log" >&2; exit 1; }
 }
 stop_program() {
     kill -TERM "$pid"
@@ -63,20 +69,17 @@ sleep 2
 rss_off=$(rss_kib "$pid")
 stop_program
 
-marks_before=$(mark_bytes)
+slab_before=$(slab_kib)
 start_program 1
 watched() { [ "$(status | field watched)" -gt 0 ] 2>/dev/null; }
 wait_for 300 watched || { echo "watch: no folder was watched" >&2; exit 1; }
 sleep 2
 rss_on=$(rss_kib "$pid")
-marks_after=$(mark_bytes)
-echo "folders watched: $(status | field watched), left unwatched: $(status | field unwatched); kernel watches: $(inotify_watches "$pid")"
+slab_after=$(slab_kib)
+watched_folders=$(status | field watched)
+echo "folders watched: $watched_folders, left unwatched: $(status | field unwatched); kernel watches: $(inotify_watches "$pid")"
 echo "resident memory: Watch off $((rss_off / 1024)) MiB, on $((rss_on / 1024)) MiB: $(((rss_on - rss_off) / 1024)) MiB for watching"
-if [ -n "$marks_before" ] && [ -n "$marks_after" ]; then
-    echo "kernel inotify marks: $(((marks_after - marks_before) / 1024)) KiB more"
-else
-    echo "kernel inotify marks: /proc/slabinfo cannot be read here"
-fi
+echo "kernel: unreclaimable slab $((slab_after - slab_before)) KiB more (machine-wide), $(((slab_after - slab_before) * 1024 / watched_folders)) bytes a watch"
 
 # The pictures to copy, made beforehand outside the tree.
 mkdir -p "$work/source"
