@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,20 +33,35 @@ TEST(FolderWatchSpecialFilesTest, AFifoNeverJoinsALinkDoes) {
 }
 
 // A listed folder made unreadable leaves with its pictures and comes back
-// when it can be read again. Root reads any folder, so there it cannot be shown.
-TEST(FolderWatchSpecialFilesTest, AnUnreadableFolderLeavesUntilItCanBeReadAgain) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads a folder whatever its mode";
-    }
+// when it can be read again. Root reads any folder: as root, the case runs in
+// a process of its own that has become nobody first.
+bool UnreadableFolderLeavesAndComesBack() {
     FolderWatchRig rig;
     FolderWatchRig::Write(rig / "a.jpg");
     rig.Start();
-    ASSERT_EQ(::chmod(rig.folder().c_str(), 0), 0);
+    if (::chmod(rig.folder().c_str(), 0) != 0) {
+        return false;
+    }
     const bool left = rig.UntilGone(rig / "a.jpg");
     ::chmod(rig.folder().c_str(), 0755);
-    ASSERT_TRUE(left);
-    ASSERT_TRUE(rig.UntilHas(rig / "a.jpg"));
-    EXPECT_EQ(rig.lost(), (std::vector<std::filesystem::path>{rig.folder()}));
+    return left && rig.UntilHas(rig / "a.jpg") && rig.lost() == std::vector<std::filesystem::path>{rig.folder()};
+}
+
+TEST(FolderWatchSpecialFilesTest, AnUnreadableFolderLeavesUntilItCanBeReadAgain) {
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(UnreadableFolderLeavesAndComesBack());
+        return;
+    }
+    // A fresh process, not a fork of this one with its threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr gid_t kNobody = 65534;
+    EXPECT_EXIT(
+        {
+            const bool nobody = ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+                                ::setresuid(kNobody, kNobody, kNobody) == 0;
+            std::_Exit(nobody && UnreadableFolderLeavesAndComesBack() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
