@@ -150,7 +150,7 @@ bool FolderWatch::Apply(const std::vector<FolderWatcher::Event>& events) {
             // are made before the additions.
             std::erase_if(ready, [&](const auto& path) { return path == event.path || IsUnder(path, event.path); });
             gone.push_back(event.path);
-            if (std::find(listed_.begin(), listed_.end(), event.path) != listed_.end()) {
+            if (IsListed(event.path)) {
                 lost = &event.path;
             }
             break;
@@ -164,6 +164,11 @@ bool FolderWatch::Apply(const std::vector<FolderWatcher::Event>& events) {
 
     bool changed = !gone.empty() && services_.backgrounds.Remove(gone) > 0;
     for (const FolderWatcher::Event* folder : folders) {
+        // Some watchers can only tell that changes were lost when a listed
+        // folder went away under their watch: it is as gone as one they saw go.
+        if (folder->change == Change::Rescan && lost == nullptr && IsListed(folder->path) && !CanRead(folder->path)) {
+            lost = &folder->path;
+        }
         std::vector<std::filesystem::path> found = PicturesIn(folder->path);
         if (folder->change == Change::Rescan) {
             const std::unordered_set<std::filesystem::path::string_type> present = [&] {
@@ -201,6 +206,16 @@ std::vector<std::filesystem::path> FolderWatch::PicturesIn(const std::filesystem
         paths.push_back(*found.At(i));
     }
     return paths;
+}
+
+bool FolderWatch::IsListed(const std::filesystem::path& folder) const {
+    return std::find(listed_.begin(), listed_.end(), WithoutTrailingSeparator(folder)) != listed_.end();
+}
+
+bool FolderWatch::CanRead(const std::filesystem::path& folder) const {
+    auto withSeparator = WithoutTrailingSeparator(folder).native();
+    withSeparator += std::filesystem::path::preferred_separator;
+    return services_.reader.Open(withSeparator) != nullptr;
 }
 
 bool FolderWatch::IsPicture(const std::filesystem::path& path) const {

@@ -71,6 +71,8 @@ private:
     bool Apply(const std::vector<FolderWatcher::Event>& events);
     std::vector<std::filesystem::path> PicturesIn(const std::filesystem::path& folder) const;
     bool IsPicture(const std::filesystem::path& path) const;
+    bool IsListed(const std::filesystem::path& folder) const;
+    bool CanRead(const std::filesystem::path& folder) const;
 
     Services services_;
     std::unique_ptr<FolderWatcher> watcher_;

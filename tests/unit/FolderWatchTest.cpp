@@ -128,7 +128,7 @@ TEST(FolderWatchTest, AListedFolderThatGoesAndComesBackIsToldOnce) {
     }
     // Renamed away, it is gone as well; renamed back, it is there again.
     fs::rename(rig.folder(), rig.Outside("elsewhere"));
-    ASSERT_TRUE(rig.Until([](const BackgroundList& list) { return list.Count() == 0; }));
+    ASSERT_TRUE(rig.Until([&](const BackgroundList& list) { return list.Count() == 0 && !rig.lost().empty(); }));
     fs::rename(rig.Outside("elsewhere"), rig.folder());
     ASSERT_TRUE(rig.Until([](const BackgroundList& list) { return list.Count() > 0; }));
     EXPECT_EQ(rig.lost(), (std::vector<fs::path>{rig.folder()}));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <map>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -110,8 +111,20 @@ fs::path LongName(const fs::path& path) {
 
 enum class FileState { Ready, Busy, Missing, Folder };
 
+// A file's size and last write, read without opening it: what tells a file
+// rewritten from one merely told of again.
+std::optional<std::pair<ULONGLONG, ULONGLONG>> StampOf(const fs::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        return std::nullopt;
+    }
+    return std::pair{(ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow,
+                     (ULONGLONG{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime};
+}
+
 // A writer holds write access until it has closed the file, and an open that
-// shares reading only is refused while it does.
+// does not share writing is refused while it does. Deleting and renaming are
+// shared, so that the look never makes the user's own delete or move fail.
 FileState ProbeFile(const fs::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -120,8 +133,8 @@ FileState ProbeFile(const fs::path& path) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return FileState::Folder;
     }
-    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         CloseHandle(handle);
         return FileState::Ready;
@@ -444,6 +457,7 @@ private:
     }
 
     void DropPending(const fs::path& path) {
+        std::erase_if(told_, [&](const auto& entry) { return IsSameOrUnder(entry.first, path); });
         std::erase_if(pendingOrder_, [&](const fs::path& file) {
             if (!IsSameOrUnder(file, path)) {
                 return false;
@@ -459,12 +473,27 @@ private:
             return;
         }
         std::erase_if(pendingOrder_, [&](const fs::path& file) {
+            // Told ready already and unchanged since (a late notice of the
+            // same write): not opened again, so the look cannot get in the
+            // way of the user deleting or moving it just then.
+            const auto stamp = StampOf(file);
+            if (const auto told = told_.find(file); told != told_.end() && stamp && told->second == *stamp) {
+                pending_.erase(file);
+                return true;
+            }
             const FileState state = ProbeFile(file);
             if (state == FileState::Busy) {
                 return false;
             }
             if (state == FileState::Ready) {
                 batch.push_back({Change::FileReady, file});
+                if (stamp) {
+                    // A burst of thousands needs no memory of each for long.
+                    if (told_.size() >= kToldKept) {
+                        told_.clear();
+                    }
+                    told_[file] = *stamp;
+                }
             }
             pending_.erase(file);
             return true;
@@ -479,6 +508,9 @@ private:
     // Files told of whose writer may not be done, in the order they came.
     std::vector<fs::path> pendingOrder_;
     std::set<fs::path> pending_;
+    // The files last told ready, with their size and last write then.
+    static constexpr std::size_t kToldKept = 4096;
+    std::map<fs::path, std::pair<ULONGLONG, ULONGLONG>> told_;
     Clock::time_point nextTry_;
 };
 
@@ -506,7 +538,9 @@ void Win32FolderWatcher::Start(const std::vector<fs::path>& folders, bool subtre
         if (index % kFoldersPerThread == 0) {
             groups_.push_back(std::make_unique<Group>(*this, subtree));
         }
-        groups_.back()->Add(index, folders[index]);
+        // The events' paths are made from the listed ones as the caller wrote
+        // them, so that they match the scan's paths character for character.
+        groups_.back()->Add(index, WithoutTrailingSeparator(folders[index]));
     }
     for (auto& group : groups_) {
         group->Start();

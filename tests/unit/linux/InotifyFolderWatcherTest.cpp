@@ -1,5 +1,6 @@
 #include "platform/FolderWatcher.h"
 
+#include "host/HeardEvents.h"
 #include "host/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -24,42 +25,15 @@ namespace fs = std::filesystem;
 using Change = FolderWatcher::Change;
 using Event = FolderWatcher::Event;
 
-// A safety net only: every wait ends at the event it waits for.
-constexpr auto kGenerous = std::chrono::seconds(20);
-
-const char* Name(Change change) {
-    switch (change) {
-    case Change::FileReady:
-        return "FileReady";
-    case Change::Gone:
-        return "Gone";
-    case Change::FolderArrived:
-        return "FolderArrived";
-    case Change::Rescan:
-        return "Rescan";
-    }
-    return "?";
-}
-
 // The sink's events, heard on the watcher's thread and awaited on the test's.
-class Heard {
+class Heard : public HeardEvents {
 public:
-    FolderWatcher::Sink Sink() {
-        return [this](std::vector<Event> events) {
-            {
-                std::lock_guard lock(mutex_);
-                events_.insert(events_.end(), events.begin(), events.end());
-            }
-            changed_.notify_all();
-        };
-    }
-
     // Waits until the events heard from index from on hold the expected ones
     // in this order, others between them allowed; the index past the last.
     std::optional<std::size_t> Await(const std::vector<Event>& expected, std::size_t from) {
         std::unique_lock lock(mutex_);
         std::optional<std::size_t> end;
-        changed_.wait_for(lock, kGenerous, [&] {
+        changed_.wait_for(lock, kSafetyNet, [&] {
             std::size_t next = from;
             for (const Event& event : expected) {
                 while (next < events_.size() && !Same(events_[next], event)) {
@@ -80,7 +54,7 @@ public:
     std::optional<std::size_t> AwaitOneOf(const std::vector<Event>& options, std::size_t from) {
         std::unique_lock lock(mutex_);
         std::optional<std::size_t> end;
-        changed_.wait_for(lock, kGenerous, [&] {
+        changed_.wait_for(lock, kSafetyNet, [&] {
             for (std::size_t i = from; i < events_.size(); ++i) {
                 if (std::any_of(options.begin(), options.end(), [&](const Event& e) { return Same(events_[i], e); })) {
                     end = i + 1;
@@ -96,22 +70,6 @@ public:
         std::lock_guard lock(mutex_);
         return std::any_of(events_.begin(), events_.end(), [&](const Event& e) { return e.path == path; });
     }
-
-    std::string Describe() const {
-        std::lock_guard lock(mutex_);
-        std::string text = "heard:";
-        for (const Event& event : events_) {
-            text += std::string("\n  ") + Name(event.change) + " " + event.path.string();
-        }
-        return text;
-    }
-
-private:
-    static bool Same(const Event& a, const Event& b) { return a.change == b.change && a.path == b.path; }
-
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Event> events_;
 };
 
 void WriteFile(const fs::path& path) {

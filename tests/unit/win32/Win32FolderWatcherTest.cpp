@@ -1,5 +1,6 @@
 #include "platform/win32/Win32FolderWatcher.h"
 
+#include "host/HeardEvents.h"
 #include "host/TempDir.h"
 #include "host/UnderWine.h"
 
@@ -25,41 +26,14 @@ namespace fs = std::filesystem;
 using Change = FolderWatcher::Change;
 using Event = FolderWatcher::Event;
 
-// Not a time limit on the watcher: only a net so that a missing event fails the test instead of hanging it.
-constexpr auto kSafetyNet = std::chrono::seconds(30);
-
-const char* NameOf(Change change) {
-    switch (change) {
-    case Change::FileReady:
-        return "FileReady";
-    case Change::Gone:
-        return "Gone";
-    case Change::FolderArrived:
-        return "FolderArrived";
-    case Change::Rescan:
-        return "Rescan";
-    }
-    return "?";
-}
-
 // Every event the sink heard, in order; a test waits for the ones it expects.
-class EventLog {
+class EventLog : public test::HeardEvents {
 public:
-    FolderWatcher::Sink Sink() {
-        return [this](std::vector<Event> events) {
-            std::lock_guard lock(mutex_);
-            for (auto& event : events) {
-                events_.push_back(std::move(event));
-            }
-            arrived_.notify_all();
-        };
-    }
-
     // Waits for the event to come after the one waited for last.
     testing::AssertionResult Next(Change change, const fs::path& path) {
         std::unique_lock lock(mutex_);
         std::size_t found = cursor_;
-        const bool came = arrived_.wait_for(lock, kSafetyNet, [&] {
+        const bool came = changed_.wait_for(lock, kSafetyNet, [&] {
             for (found = cursor_; found < events_.size(); ++found) {
                 if (events_[found].change == change && events_[found].path == path) {
                     return true;
@@ -68,7 +42,7 @@ public:
             return false;
         });
         if (!came) {
-            return testing::AssertionFailure() << "no " << NameOf(change) << " " << path.string() << " after event "
+            return testing::AssertionFailure() << "no " << Name(change) << " " << path.string() << " after event "
                                                << cursor_ << " of " << Describe();
         }
         cursor_ = found + 1;
@@ -85,19 +59,7 @@ public:
         return false;
     }
 
-    std::string Describe() const {
-        std::ostringstream text;
-        text << events_.size() << ":";
-        for (const auto& event : events_) {
-            text << "\n  " << NameOf(event.change) << " " << event.path.string();
-        }
-        return text.str();
-    }
-
 private:
-    mutable std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::vector<Event> events_;
     std::size_t cursor_ = 0;
 };
 
