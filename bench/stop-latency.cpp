@@ -63,6 +63,7 @@ public:
     void SetProgressText(WStringView) override {}
     DialogWindow* BoxOwner() override { return nullptr; }
     void AddRows(const BackgroundList&, int, int) override {}
+    void ResetRows(const BackgroundList&) override {}
     void SelectRow(int) override {}
 };
 
