@@ -112,7 +112,8 @@ window_shown && fail "--stop --restore showed a window or a question"
 
 run 0 --start
 wait_for 20 is_red || fail "--start did not put up a picture: $(pixel)"
-status_is running || fail "--start does not show in --status"
+# The scan hands over to the countdown just after its picture is up.
+wait_for 20 status_is running || fail "--start does not show in --status: $(cat "$work/out")"
 run 4 --start
 
 run 0 --show
