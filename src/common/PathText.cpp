@@ -71,4 +71,15 @@ std::filesystem::path WithoutTrailingSeparator(const std::filesystem::path& fold
     return !folder.has_filename() && folder.has_relative_path() ? folder.parent_path() : folder;
 }
 
+bool IsSameOrUnder(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    constexpr auto kSeparator = std::filesystem::path::preferred_separator;
+    const auto& inner = path.native();
+    const auto& outer = folder.native();
+    if (inner.size() < outer.size() || inner.compare(0, outer.size(), outer) != 0) {
+        return false;
+    }
+    return inner.size() == outer.size() || (!outer.empty() && outer.back() == kSeparator) ||
+           inner[outer.size()] == kSeparator;
+}
+
 } // namespace zarvo

@@ -23,6 +23,10 @@ std::filesystem::path TextToPath(WStringView text);
 // own): the form the scan and the watchers build the paths under it from.
 std::filesystem::path WithoutTrailingSeparator(const std::filesystem::path& folder);
 
+// Whether path is the folder itself or lies anywhere under it, by their
+// characters: both are made from the same listed folder.
+bool IsSameOrUnder(const std::filesystem::path& path, const std::filesystem::path& folder);
+
 // The text after the last separator (the whole text when there is none).
 WString FileNameOf(WStringView path);
 // The text before the last separator (empty when there is none).

@@ -15,13 +15,6 @@ namespace {
 using Change = FolderWatcher::Change;
 constexpr Clock::Duration kStepGap{1000};
 
-bool IsUnder(const std::filesystem::path& path, const std::filesystem::path& folder) {
-    const auto& inner = path.native();
-    const auto& outer = folder.native();
-    return inner.size() > outer.size() && inner.starts_with(outer) &&
-           inner[outer.size()] == std::filesystem::path::preferred_separator;
-}
-
 } // namespace
 
 FolderWatch::FolderWatch(Services services, std::unique_ptr<FolderWatcher> watcher)
@@ -74,14 +67,7 @@ void FolderWatch::Run(const std::vector<std::filesystem::path>& folders) {
             events.swap(pending_);
         }
         lastStep = services_.clock.Now();
-        bool changed = false;
-        {
-            std::lock_guard apply(applyMutex_);
-            changed = Apply(events);
-        }
-        if (changed && services_.onChanged) {
-            services_.onChanged();
-        }
+        TakeStep(events);
         {
             std::lock_guard lock(mutex_);
             ++steps_;
@@ -121,9 +107,12 @@ void FolderWatch::CatchUp() {
     for (auto& folder : watcher_->Unwatched()) {
         events.push_back({Change::Rescan, std::move(folder)});
     }
-    if (events.empty()) {
-        return;
+    if (!events.empty()) {
+        TakeStep(events);
     }
+}
+
+void FolderWatch::TakeStep(const std::vector<FolderWatcher::Event>& events) {
     bool changed = false;
     {
         std::lock_guard apply(applyMutex_);
@@ -148,7 +137,7 @@ bool FolderWatch::Apply(const std::vector<FolderWatcher::Event>& events) {
             // Whatever came before at that place is gone with it; what comes
             // after (the same name made again) still joins, as the removals
             // are made before the additions.
-            std::erase_if(ready, [&](const auto& path) { return path == event.path || IsUnder(path, event.path); });
+            std::erase_if(ready, [&](const auto& path) { return IsSameOrUnder(path, event.path); });
             gone.push_back(event.path);
             if (IsListed(event.path)) {
                 lost = &event.path;
@@ -239,11 +228,6 @@ std::uint64_t FolderWatch::Steps() const {
 bool FolderWatch::WaitForStepAfter(std::uint64_t steps, std::chrono::milliseconds limit) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return steps_ > steps || stopRequested_; }) && steps_ > steps;
-}
-
-bool FolderWatch::IsWatching() const {
-    std::lock_guard lock(mutex_);
-    return watching_;
 }
 
 bool FolderWatch::WaitUntilWatching(std::chrono::milliseconds limit) const {

@@ -61,12 +61,13 @@ public:
     std::uint64_t Steps() const;
     // Waits until Steps() exceeds steps, at most for limit; false then, or on RequestStop.
     bool WaitForStepAfter(std::uint64_t steps, std::chrono::milliseconds limit) const;
-    // Whether the watches are in place (Run got past the watcher's start).
-    bool IsWatching() const;
+    // Waits until the watches are in place (Run got past the watcher's start).
     bool WaitUntilWatching(std::chrono::milliseconds limit) const;
 
 private:
     void Receive(std::vector<FolderWatcher::Event> events);
+    // Applies the events as one step against the list and tells of a change.
+    void TakeStep(const std::vector<FolderWatcher::Event>& events);
     // Brings the list in line with the events; true when it changed.
     bool Apply(const std::vector<FolderWatcher::Event>& events);
     std::vector<std::filesystem::path> PicturesIn(const std::filesystem::path& folder) const;

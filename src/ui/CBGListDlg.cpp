@@ -14,7 +14,7 @@ CBGListDlg::CBGListDlg(ScanJob& job, UserInterface& ui) : job_(job), ui_(ui) {
         rows_ = 0;
         w.ListViewSetColumns(idc::BackgroundsListView, {{u"#", 40}, {u"Name", 130}, {u"Path", 168, true}});
         numberDigits_ = 0;
-        w.ListViewSetRowSource(idc::BackgroundsListView, [this](int row, int column) { return CellText(row, column); });
+        ReadRowsFromList();
         w.ListViewSetRowCount(idc::BackgroundsListView, 0);
         w.CenterOnOwnerOrScreen();
         tips_.Create(w);
@@ -70,8 +70,12 @@ void CBGListDlg::AddRows(const BackgroundList&, int, int count) {
 
 void CBGListDlg::ResetRows(const BackgroundList& list) {
     ShowRowCount(list.Count());
+    // The rows that stay may hold other pictures now: read them again.
+    ReadRowsFromList();
+}
+
+void CBGListDlg::ReadRowsFromList() {
     if (window() != nullptr) {
-        // The rows that stay may hold other pictures now: read them again.
         window()->ListViewSetRowSource(idc::BackgroundsListView,
                                        [this](int row, int column) { return CellText(row, column); });
     }

@@ -29,6 +29,8 @@ public:
 private:
     WString CellText(int row, int column) const;
     void ShowRowCount(int rows);
+    // Has the list view read its cells from the job's list, now and whenever drawn.
+    void ReadRowsFromList();
 
     ScanJob& job_;
     UserInterface& ui_;

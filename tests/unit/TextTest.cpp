@@ -37,5 +37,27 @@ TEST(PathText, SplitsAtThePlatformSeparator) {
     EXPECT_EQ(DirectoryOf(u"bare"), u"");
 }
 
+TEST(PathText, TellsAFoldersOwnPathsAndNoSiblings) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path("w") / "pics";
+    const struct {
+        fs::path path;
+        bool under;
+    } cases[] = {
+        {folder, true},
+        {folder / "a.jpg", true},
+        {folder / "sub" / "b.jpg", true},
+        {fs::path("w") / "pics2" / "a.jpg", false},
+        {fs::path("w"), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsSameOrUnder(c.path, folder), c.under) << c.path;
+        // A folder named with its separator at the end holds the same paths.
+        EXPECT_EQ(IsSameOrUnder(c.path, folder / ""), c.under && c.path != folder) << c.path;
+    }
+    EXPECT_EQ(WithoutTrailingSeparator(folder / ""), folder);
+    EXPECT_EQ(WithoutTrailingSeparator(folder), folder);
+}
+
 } // namespace
 } // namespace zarvo

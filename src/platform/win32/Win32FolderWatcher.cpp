@@ -81,16 +81,6 @@ fs::path NearestExistingFolder(fs::path folder) {
     return folder;
 }
 
-bool IsSameOrUnder(const fs::path& path, const fs::path& folder) {
-    auto inPath = path.begin();
-    for (auto inFolder = folder.begin(); inFolder != folder.end(); ++inFolder, ++inPath) {
-        if (inPath == path.end() || *inPath != *inFolder) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A name may come in its short 8.3 form when the change was made through it.
 fs::path LongName(const fs::path& path) {
     if (path.native().find(L'~') == std::wstring::npos) {

@@ -14,7 +14,7 @@ namespace {
 
 // A FIFO named like a picture never joins, even once a writer has opened and
 // closed it; a link to a picture joins at once, since nothing writes it.
-TEST(FolderWatchSpecialFilesTest, AFifoNeverJoinsALinkDoes) {
+TEST(FolderWatchFifoAndAccessTest, AFifoNeverJoinsALinkDoes) {
     FolderWatchRig rig;
     FolderWatchRig::Write(rig / "a.jpg");
     FolderWatchRig::Write(rig.Outside("target.jpg"));
@@ -47,7 +47,7 @@ bool UnreadableFolderLeavesAndComesBack() {
     return left && rig.UntilHas(rig / "a.jpg") && rig.lost() == std::vector<std::filesystem::path>{rig.folder()};
 }
 
-TEST(FolderWatchSpecialFilesTest, AnUnreadableFolderLeavesUntilItCanBeReadAgain) {
+TEST(FolderWatchFifoAndAccessTest, AnUnreadableFolderLeavesUntilItCanBeReadAgain) {
     if (::geteuid() != 0) {
         EXPECT_TRUE(UnreadableFolderLeavesAndComesBack());
         return;

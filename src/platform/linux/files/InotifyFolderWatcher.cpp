@@ -28,15 +28,6 @@ constexpr std::uint32_t kFolderMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FR
 constexpr std::uint32_t kWaitMask =
     IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_ADD;
 
-bool IsWithin(const Path& path, const Path& top) {
-    const std::string& p = path.native();
-    const std::string& t = top.native();
-    if (p.size() < t.size() || p.compare(0, t.size(), t) != 0) {
-        return false;
-    }
-    return p.size() == t.size() || t.back() == '/' || p[t.size()] == '/';
-}
-
 bool CanOpenFolder(const Path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -317,7 +308,7 @@ void InotifyFolderWatcher::OnSelfEvent(int wd, std::uint32_t mask, std::vector<E
 void InotifyFolderWatcher::CheckWatchedPaths(std::vector<Event>& events) {
     std::vector<std::pair<Path, bool>> changed; // and whether a folder is there
     for (const auto& [path, wd] : byPath_) {
-        if (!changed.empty() && IsWithin(path, changed.back().first)) {
+        if (!changed.empty() && IsSameOrUnder(path, changed.back().first)) {
             continue;
         }
         struct stat info;
@@ -477,7 +468,7 @@ void InotifyFolderWatcher::ForgetFolder(int wd, bool removeWatch) {
 
 void InotifyFolderWatcher::ForgetTree(const Path& top) {
     std::vector<int> wds;
-    for (auto at = byPath_.lower_bound(top); at != byPath_.end() && IsWithin(at->first, top); ++at) {
+    for (auto at = byPath_.lower_bound(top); at != byPath_.end() && IsSameOrUnder(at->first, top); ++at) {
         wds.push_back(at->second);
     }
     for (const int wd : wds) {
@@ -485,10 +476,10 @@ void InotifyFolderWatcher::ForgetTree(const Path& top) {
     }
     {
         std::lock_guard lock(mutex_);
-        std::erase_if(unwatched_, [&](const Path& path) { return IsWithin(path, top); });
+        std::erase_if(unwatched_, [&](const Path& path) { return IsSameOrUnder(path, top); });
     }
     for (Root& root : roots_) {
-        if (root.present && IsWithin(root.path, top)) {
+        if (root.present && IsSameOrUnder(root.path, top)) {
             root.present = false;
             recheckRoots_ = true;
         }
