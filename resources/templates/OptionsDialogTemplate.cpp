@@ -15,8 +15,9 @@ constexpr ControlTemplate kControls[] = {
     {idc::WatchCheck, ControlKind::CheckBox, u"Watch the folders for new pictures", 10, 42, 200, 10, kCheck},
     {idc::ResumeCheck, ControlKind::CheckBox, u"Continue where it stopped", 10, 58, 200, 10, kCheck},
     {idc::OnWakeCheck, ControlKind::CheckBox, u"New picture after sleep or unlock", 10, 74, 200, 10, kCheck},
-    {cmd::Ok, ControlKind::DefaultPushButton, u"OK", 99, 94, 50, 14, kChild | ws::TabStop | bs::DefPushButton},
-    {cmd::Cancel, ControlKind::PushButton, u"Cancel", 155, 94, 50, 14, kChild | ws::TabStop | bs::PushButton},
+    {idc::PerScreenCheck, ControlKind::CheckBox, u"A different picture on each screen", 10, 90, 200, 10, kCheck},
+    {cmd::Ok, ControlKind::DefaultPushButton, u"OK", 99, 110, 50, 14, kChild | ws::TabStop | bs::DefPushButton},
+    {cmd::Cancel, ControlKind::PushButton, u"Cancel", 155, 110, 50, 14, kChild | ws::TabStop | bs::PushButton},
 };
 
 } // namespace
@@ -27,7 +28,7 @@ extern const DialogTemplate kOptionsDialogTemplate = {
     u"MS Shell Dlg",
     8,
     215,
-    99,
+    115,
     ds::ShellFont | ds::ModalFrame | ws::Popup | ws::Caption | ws::SysMenu,
     0,
     kControls,

@@ -210,6 +210,11 @@ std::string RefusedLine(const std::string& reason) {
     return remote::RefusedPrefix + reason;
 }
 
+namespace {
+// Begins a screen's field of the status line.
+constexpr char kScreenMark = '@';
+} // namespace
+
 std::string EncodeStatus(const StatusReport& status) {
     const std::string remaining = status.remaining ? std::to_string(*status.remaining) : "";
     std::string line;
@@ -220,6 +225,10 @@ std::string EncodeStatus(const StatusReport& status) {
     line += Escape(status.position) + '\t' + Escape(status.order);
     for (const auto& [name, value] : status.options) {
         line += '\t' + Escape(name) + '=' + std::to_string(value);
+    }
+    // Told apart from the options by their first character.
+    for (const std::string& screen : status.screens) {
+        line += '\t' + std::string(1, kScreenMark) + Escape(screen);
     }
     return line;
 }
@@ -261,6 +270,10 @@ std::optional<StatusReport> DecodeStatus(const std::string& fields) {
     status.position = parts[5];
     status.order = parts[6];
     for (std::size_t i = 7; i < parts.size(); ++i) {
+        if (!parts[i].empty() && parts[i].front() == kScreenMark) {
+            status.screens.push_back(parts[i].substr(1));
+            continue;
+        }
         const std::size_t equals = parts[i].find('=');
         const auto value = equals == std::string::npos ? std::nullopt : Number(parts[i].substr(equals + 1));
         if (!value || equals == 0) {
@@ -289,6 +302,26 @@ std::string OptionMembers(const StatusReport& status) {
     return members;
 }
 
+// "screen1: ..." for each screen's picture, when each has its own.
+std::string ScreenLines(const StatusReport& status) {
+    std::string lines;
+    for (std::size_t i = 0; i < status.screens.size(); ++i) {
+        lines += "screen" + std::to_string(i + 1) + ": " + EscapeControls(status.screens[i]) + "\n";
+    }
+    return lines;
+}
+
+std::string ScreenMember(const StatusReport& status) {
+    if (status.screens.empty()) {
+        return {};
+    }
+    std::string member = ",\"screens\":[";
+    for (std::size_t i = 0; i < status.screens.size(); ++i) {
+        member += (i == 0 ? "" : ",") + JsonString(status.screens[i]);
+    }
+    return member + "]";
+}
+
 } // namespace
 
 std::string StatusLines(const StatusReport& status) {
@@ -298,7 +331,7 @@ std::string StatusLines(const StatusReport& status) {
            "\nremaining: " + (status.remaining ? std::to_string(*status.remaining) : "") +
            "\ninterval: " + std::to_string(status.interval) + "\ncount: " + std::to_string(status.count) +
            "\nposition: " + EscapeControls(status.position) + "\norder: " + EscapeControls(status.order) + "\n" +
-           OptionLines(status);
+           OptionLines(status) + ScreenLines(status);
 }
 
 std::string StatusJson(const StatusReport& status) {
@@ -307,7 +340,7 @@ std::string StatusJson(const StatusReport& status) {
            ",\"remaining\":" + (status.remaining ? std::to_string(*status.remaining) : "null") +
            ",\"interval\":" + std::to_string(status.interval) + ",\"count\":" + std::to_string(status.count) +
            ",\"position\":" + JsonString(status.position) + ",\"order\":" + JsonString(status.order) +
-           OptionMembers(status) + "}\n";
+           OptionMembers(status) + ScreenMember(status) + "}\n";
 }
 
 std::string JsonString(const std::string& utf8) {

@@ -63,6 +63,8 @@ struct StatusReport {
     // The Options, by their names in lower case, in their order; then, while
     // a change watches its folders, "watched" and "unwatched".
     std::vector<std::pair<std::string, long long>> options;
+    // With a picture for each screen, each screen's, the first screen's first.
+    std::vector<std::string> screens;
 };
 
 // One line on the wire: fields separated by tabs, each escaped so that no

@@ -316,6 +316,65 @@ std::optional<BackgroundList::Entry> BackgroundList::Previous() {
     return MoveLocked(currentIndex_ <= 0 ? Count() - 1 : currentIndex_ - 1);
 }
 
+std::vector<BackgroundList::Entry> BackgroundList::SetEndingAt(int last, int n) const {
+    std::vector<Entry> set;
+    const int count = Count();
+    if (last < 0 || n < 1 || count <= 0) {
+        return set;
+    }
+    set.reserve(static_cast<std::size_t>(n));
+    for (int back = n - 1; back >= 0; --back) {
+        auto entry = EntryAt(((last - back) % count + count) % count);
+        if (!entry) {
+            return {};
+        }
+        set.push_back(std::move(*entry));
+    }
+    return set;
+}
+
+std::vector<BackgroundList::Entry> BackgroundList::MoveSetLocked(int last, int n) {
+    auto set = SetEndingAt(last, n);
+    if (!set.empty()) {
+        currentIndex_ = set.back().index;
+    }
+    return set;
+}
+
+std::vector<BackgroundList::Entry> BackgroundList::CurrentSet(int n) const {
+    if (!IsBuilt()) {
+        return {};
+    }
+    std::lock_guard lock(positionMutex_);
+    return SetEndingAt(currentIndex_, n);
+}
+
+std::vector<BackgroundList::Entry> BackgroundList::NextSet(int n) {
+    if (!IsBuilt() || n < 1 || Count() <= 0) {
+        return {};
+    }
+    std::lock_guard lock(positionMutex_);
+    const int count = Count();
+    return MoveSetLocked(currentIndex_ < 0 ? (n - 1) % count : (currentIndex_ % count + n % count) % count, n);
+}
+
+std::vector<BackgroundList::Entry> BackgroundList::SetFrom(int index, int n) {
+    if (!IsBuilt() || n < 1 || index < 0 || index >= Count()) {
+        return {};
+    }
+    std::lock_guard lock(positionMutex_);
+    return MoveSetLocked((index + (n - 1) % Count()) % Count(), n);
+}
+
+std::vector<BackgroundList::Entry> BackgroundList::PreviousSet(int n) {
+    if (!IsBuilt() || n < 1 || Count() <= 0) {
+        return {};
+    }
+    std::lock_guard lock(positionMutex_);
+    const int count = Count();
+    return MoveSetLocked(currentIndex_ < 0 ? count - 1 : ((currentIndex_ - n) % count + count) % count, n);
+}
+
 std::optional<BackgroundList::Entry> BackgroundList::Current() const {
     if (!IsBuilt()) {
         return std::nullopt;

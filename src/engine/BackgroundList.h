@@ -110,6 +110,22 @@ public:
     // between them; with index i - 1 this makes entry i current.
     std::optional<Entry> NextAfter(int index);
 
+    // ---- Sets: a background for each of n screens (n from 1) ----
+    //
+    // A set ends at the position: entries current - n + 1 to current, the
+    // first screen's first, coming round from the last to the first again,
+    // so fewer backgrounds than screens repeat in order. Empty before the
+    // first move, and after n = 1 they are the moves above.
+
+    std::vector<Entry> CurrentSet(int n) const;
+    // The position moves on by n (with none yet, to the end of the first set).
+    std::vector<Entry> NextSet(int n);
+    // The position moves back by n (with none yet, to the last background).
+    std::vector<Entry> PreviousSet(int n);
+    // The set that begins at index, the position moving to its end, as one
+    // step (NextAfter for sets).
+    std::vector<Entry> SetFrom(int index, int n);
+
     // ---- Changes after FinishBuilding (refused before it) ----
 
     // Adds each path not in the list yet. By name each goes after the last
@@ -149,6 +165,8 @@ private:
     std::vector<std::uint32_t> PlacesForAdded(std::size_t added);
     std::optional<Entry> EntryAt(int index) const;
     std::optional<Entry> MoveLocked(int index);
+    std::vector<Entry> SetEndingAt(int last, int n) const;
+    std::vector<Entry> MoveSetLocked(int last, int n);
 
     // Each path ends with a terminating zero. An offset is the block number
     // in its upper 32 bits and the position in the block in its lower ones.

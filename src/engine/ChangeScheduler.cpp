@@ -35,7 +35,10 @@ bool ChangeScheduler::HandOver() {
     if (shutDown_ || IsStopRequested() || changer_.Joinable()) {
         return false;
     }
-    if (const auto current = services_.backgrounds.Current()) {
+    const Set shown = ShownSet();
+    if (!shown.empty()) {
+        services_.views->PostChange(shown.front().index, shown.front().FileName());
+    } else if (const auto current = services_.backgrounds.Current()) {
         services_.views->PostChange(current->index, current->FileName());
     }
     StartLocked(ChangerStart::Fresh, {});
@@ -147,15 +150,9 @@ void ChangeScheduler::Run(std::uint64_t run, ChangerStart start, ChangeCountdown
             if (services_.beforeChange) {
                 services_.beforeChange();
             }
-            if (const auto entry = services_.backgrounds.Next()) {
-                // Posted as the desktop takes it: a change the user asked for
-                // at the same moment is shown in the order the desktop made them.
-                services_.applier.ApplyWallpaper(entry->Text(), Position(), services_.workerBoxes, [&] {
-                    services_.views->PostChange(entry->index, entry->FileName());
-                    if (services_.onShown) {
-                        services_.onShown(entry->index);
-                    }
-                });
+            const Set set = services_.backgrounds.NextSet(SetSize());
+            if (!set.empty()) {
+                ApplySet(set, Position(), set.back().index, true, services_.workerBoxes);
             }
             // The next interval starts once the change is made: the time its
             // work took, a message box included, is not counted.
@@ -216,13 +213,67 @@ void ChangeScheduler::SetCountdownSeen(bool seen) {
     }
 }
 
-bool ChangeScheduler::ApplyAndShow(const std::function<std::optional<BackgroundList::Entry>()>& take, ChangeDone done) {
+int ChangeScheduler::SetSize() const {
+    if (!services_.perScreen) {
+        return 1;
+    }
+    return std::max<int>(1, static_cast<int>(services_.applier.Screens().size()));
+}
+
+int ChangeScheduler::ScreenAt(int x, int y) const {
+    if (!services_.perScreen) {
+        return 0;
+    }
+    return std::max(0, zarvo::ScreenAt(services_.applier.Screens(), x, y));
+}
+
+std::vector<BackgroundList::Entry> ChangeScheduler::ShownSet() const {
+    std::lock_guard lock(shownMutex_);
+    return shown_;
+}
+
+bool ChangeScheduler::ApplySet(const Set& set, WallpaperPosition position, int moved, bool tell,
+                               UserInterface& boxes) {
+    std::vector<WString> paths;
+    paths.reserve(set.size());
+    for (const BackgroundList::Entry& entry : set) {
+        paths.push_back(entry.Text());
+    }
+    // Told as the desktop takes it: a change the user asked for at the same
+    // moment is shown in the order the desktop made them.
+    return services_.applier.ApplyWallpapers(paths, position, boxes, [&] {
+        {
+            std::lock_guard lock(shownMutex_);
+            shown_ = set;
+        }
+        if (moved < 0) {
+            return;
+        }
+        if (tell) {
+            services_.views->PostChange(set.front().index, set.front().FileName());
+        }
+        if (services_.onShown) {
+            services_.onShown(moved);
+        }
+    });
+}
+
+bool ChangeScheduler::ShowFirst(int index) {
+    const Set set = services_.backgrounds.SetFrom(index, SetSize());
+    return !set.empty() && ApplySet(set, Position(), set.back().index, false, services_.workerBoxes);
+}
+
+bool ChangeScheduler::ApplyAndShow(const std::function<Set()>& take, ChangeDone done) {
     // After the shutdown the list stays where it is.
     if (IsShutDown()) {
         return false;
     }
-    const auto entry = take();
-    return entry && Queue(Command{entry->Text(), Position(), entry->index, entry->FileName(), std::move(done)});
+    Set set = take();
+    if (set.empty()) {
+        return false;
+    }
+    const int moved = set.back().index;
+    return Queue(Command{std::move(set), Position(), moved, std::move(done)});
 }
 
 bool ChangeScheduler::Queue(Command command) {
@@ -252,14 +303,7 @@ void ChangeScheduler::RunCommands() {
         commands_.pop_front();
         lock.unlock();
         const bool shown =
-            services_.applier.ApplyWallpaper(command.path, command.position, services_.commandBoxes, [&] {
-                if (command.index >= 0) {
-                    services_.views->PostChange(command.index, command.fileName);
-                    if (services_.onShown) {
-                        services_.onShown(command.index);
-                    }
-                }
-            });
+            ApplySet(command.set, command.position, command.moved, true, services_.commandBoxes);
         if (command.done) {
             command.done(shown);
         }
@@ -275,25 +319,44 @@ void ChangeScheduler::RunCommands() {
 }
 
 bool ChangeScheduler::ShowNextBackground(ChangeDone done) {
-    return ApplyAndShow([this] { return services_.backgrounds.Next(); }, std::move(done));
+    return ApplyAndShow([this] { return services_.backgrounds.NextSet(SetSize()); }, std::move(done));
 }
 
 bool ChangeScheduler::ShowPreviousBackground(ChangeDone done) {
-    return ApplyAndShow([this] { return services_.backgrounds.Previous(); }, std::move(done));
+    return ApplyAndShow([this] { return services_.backgrounds.PreviousSet(SetSize()); }, std::move(done));
 }
 
-bool ChangeScheduler::ShowBackgroundAt(int row, ChangeDone done) {
+bool ChangeScheduler::ShowBackgroundAt(int row, ChangeDone done, int screen) {
     // NextAfter takes row - 1 from -1 up, but the last row must not wrap round to the first.
-    if (row < 0 || row >= services_.backgrounds.Count()) {
+    if (row < 0 || row >= services_.backgrounds.Count() || IsShutDown()) {
         return false;
     }
-    return ApplyAndShow([this, row] { return services_.backgrounds.NextAfter(row - 1); }, std::move(done));
+    const int size = SetSize();
+    // The other screens keep what they show; the chosen background goes on one.
+    Set set = ShownSet();
+    if (static_cast<int>(set.size()) != size) {
+        set = services_.backgrounds.CurrentSet(size);
+    }
+    const auto entry = services_.backgrounds.NextAfter(row - 1);
+    if (!entry) {
+        return false;
+    }
+    if (static_cast<int>(set.size()) != size) {
+        set.assign(static_cast<std::size_t>(size), *entry);
+    }
+    set[static_cast<std::size_t>(std::clamp(screen, 0, size - 1))] = *entry;
+    return Queue(Command{std::move(set), Position(), entry->index, std::move(done)});
 }
 
 void ChangeScheduler::SetPosition(WallpaperPosition position, ChangeDone done) {
     position_.store(position, std::memory_order_relaxed);
-    const auto current = services_.backgrounds.Current();
-    if (!current || !Queue(Command{current->Text(), position, -1, {}, done})) {
+    // One picture: the current background, even one the desktop refused
+    // before; a picture for each screen: what they show.
+    Set set = services_.perScreen ? ShownSet() : Set{};
+    if (set.empty()) {
+        set = services_.backgrounds.CurrentSet(1);
+    }
+    if (set.empty() || !Queue(Command{std::move(set), position, -1, done})) {
         if (done) {
             done(false);
         }

@@ -76,6 +76,9 @@ public:
         // Before each change the countdown makes, on the changer's thread:
         // the list may be brought up to date here.
         std::function<void()> beforeChange = {};
+        // Each screen its own picture: a change takes as many backgrounds
+        // of the order as the desktop has screens, the first screen's first.
+        bool perScreen = false;
     };
 
     ChangeScheduler(Services services, ChangeCountdown interval, WallpaperPosition position);
@@ -110,8 +113,20 @@ public:
     bool ShowNextBackground(ChangeDone done = {});
     bool ShowPreviousBackground(ChangeDone done = {});
     // The backgrounds list's "Set Wallpaper": makes the background of this
-    // row current and applies it. A row outside the list does nothing.
-    bool ShowBackgroundAt(int row, ChangeDone done = {});
+    // row current and applies it; with a picture for each screen, on the
+    // screen of that index only (the others keep theirs). A row outside the
+    // list does nothing.
+    bool ShowBackgroundAt(int row, ChangeDone done = {}, int screen = 0);
+    // The scan's first change, on its own thread: the set that begins at
+    // this background, its failures shown through the workers' boxes. The
+    // hand-over that follows tells the views.
+    bool ShowFirst(int index);
+    // What the last change put on each screen, the first screen's first (one
+    // background over the whole desktop: just that one); empty before it.
+    std::vector<BackgroundList::Entry> ShownSet() const;
+    // Which screen holds the point, as the desktop orders its screens; 0
+    // where it shows one picture over all.
+    int ScreenAt(int x, int y) const;
     // Whether the time left can be seen (the main dialog is shown and not
     // minimised); true until told otherwise. When it comes into view, the
     // time left is shown at once and then every second again; out of view,
@@ -148,17 +163,23 @@ private:
     // seenChanges_ was seenChanges.
     std::int64_t WaitForTicks(Clock::Sleeper& sleeper, Clock::Duration lastTick, std::int64_t ticksToChange,
                               std::uint64_t seenChanges) const;
+    using Set = std::vector<BackgroundList::Entry>;
     struct Command {
-        WString path;
+        Set set;
         WallpaperPosition position;
-        // The list selection and the name to show once the change is made;
-        // index -1: none (a new position for the same picture).
-        int index = -1;
-        WString fileName;
+        // Where the list's position moved, to be told once the change is
+        // made; -1: nowhere (a new position for the same pictures).
+        int moved = -1;
         ChangeDone done;
     };
-    // Takes the entry and hands its change to the commands' thread.
-    bool ApplyAndShow(const std::function<std::optional<BackgroundList::Entry>()>& take, ChangeDone done);
+    // How many backgrounds one change takes: one, or one for each screen.
+    int SetSize() const;
+    // Applies the set through the applier with these boxes. Once the desktop
+    // has it, it is what is shown; moved (when not -1) is told to onShown
+    // and, with tell, the first screen's background to the views.
+    bool ApplySet(const Set& set, WallpaperPosition position, int moved, bool tell, UserInterface& boxes);
+    // Takes the set and hands its change to the commands' thread.
+    bool ApplyAndShow(const std::function<Set()>& take, ChangeDone done);
     bool Queue(Command command);
     void RunCommands();
 
@@ -186,6 +207,9 @@ private:
     std::deque<Command> commands_;
     bool commandsClosed_ = false;
     WorkerThread commandThread_;
+
+    mutable std::mutex shownMutex_;
+    Set shown_;
 };
 
 } // namespace zarvo

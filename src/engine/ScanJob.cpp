@@ -135,6 +135,7 @@ bool ScanJob::Start() {
     std::uint32_t resume = 0;
     std::uint32_t onWake = 0;
     std::uint32_t watch = 0;
+    std::uint32_t perScreen = 0;
     int errors = 0;
     {
         RegistryKey key(registry_);
@@ -152,6 +153,7 @@ bool ScanJob::Start() {
             resume = options.Resume;
             onWake = options.OnWake;
             watch = options.Watch;
+            perScreen = options.PerScreen;
             if (key.Open(hkey::CurrentUser, keys::Dirs, kReadWrite) != regerr::Success ||
                 key.QueryDword(keys::Count, &directoryCount) != regerr::Success) {
                 directoryCount = 0;
@@ -191,7 +193,8 @@ bool ScanJob::Start() {
                                              if (state.watch) {
                                                  state.watch->CatchUp();
                                              }
-                                         }};
+                                         },
+                                         perScreen != 0};
     state.scheduler = std::make_unique<ChangeScheduler>(std::move(scheduling),
                                                         ChangeCountdown::Interval(settings_.Hours, settings_.Minutes),
                                                         static_cast<WallpaperPosition>(position));
@@ -285,9 +288,7 @@ void ScanJob::ScanThread(std::shared_ptr<State> statePointer) {
             // handed over. Either way no apply of this job's comes after its end.
             std::lock_guard gate(state.applyGate);
             if (!views.HasEnded()) {
-                const auto first = list.NextAfter(ResumeRecord::FirstIndex(list, state.scanOrderHash, resumeFrom) - 1);
-                state.applier.ApplyWallpaper(first->Text(), state.scheduler->Position(), state.boxes,
-                                             [&] { state.RecordShown(first->index); });
+                state.scheduler->ShowFirst(ResumeRecord::FirstIndex(list, state.scanOrderHash, resumeFrom));
                 state.scheduler->HandOver();
             }
         }
@@ -376,8 +377,9 @@ bool ScanJob::ShowPreviousBackground(std::function<void(bool shown)> done) {
     return state_->scheduler && !HasEnded() && state_->scheduler->ShowPreviousBackground(std::move(done));
 }
 
-bool ScanJob::SetWallpaperFromRow(int row) {
-    return state_->scheduler && !HasEnded() && state_->scheduler->ShowBackgroundAt(row);
+bool ScanJob::SetWallpaperFromRow(int row, int x, int y) {
+    return state_->scheduler && !HasEnded() &&
+           state_->scheduler->ShowBackgroundAt(row, {}, state_->scheduler->ScreenAt(x, y));
 }
 
 void ScanJob::SetPosition(WallpaperPosition position) {
@@ -420,7 +422,19 @@ void ScanJob::SetCountdownSeen(bool seen) {
 }
 
 std::optional<BackgroundList::Entry> ScanJob::Current() const {
+    auto screens = ScreensShown();
+    if (!screens.empty()) {
+        return std::move(screens.front());
+    }
     return state_->backgrounds.Current();
+}
+
+std::vector<BackgroundList::Entry> ScanJob::ScreensShown() const {
+    auto shown = state_->scheduler ? state_->scheduler->ShownSet() : std::vector<BackgroundList::Entry>{};
+    if (shown.size() < 2) {
+        shown.clear();
+    }
+    return shown;
 }
 
 const BackgroundList& ScanJob::Backgrounds() const {

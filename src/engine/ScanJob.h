@@ -93,8 +93,9 @@ public:
     bool ShowNextBackground(std::function<void(bool shown)> done = {});
     bool ShowPreviousBackground(std::function<void(bool shown)> done = {});
     // The backgrounds list's "Set Wallpaper" with the row that holds the
-    // list's mark; -1 (no row marked) does nothing.
-    bool SetWallpaperFromRow(int row);
+    // list's mark; -1 (no row marked) does nothing. With a picture for each
+    // screen it goes on the screen that holds the point (the list window's).
+    bool SetWallpaperFromRow(int row, int x = 0, int y = 0);
     void SetPosition(WallpaperPosition position);
     // Pause: the countdown ends and keeps the time left.
     void StopChanger();
@@ -115,7 +116,11 @@ public:
 
     // The current background, for the commands that open it; empty until
     // the scan has applied the first one.
+    // With a picture for each screen, the first screen's.
     std::optional<BackgroundList::Entry> Current() const;
+    // What the last change put on each screen when there is more than one;
+    // empty otherwise.
+    std::vector<BackgroundList::Entry> ScreensShown() const;
     const BackgroundList& Backgrounds() const;
     // The countdown as ChangeCountdown keeps it (the time left after a pause).
     ChangeCountdown Countdown() const;

@@ -44,19 +44,36 @@ WallpaperApplier::WallpaperApplier(Desktop& desktop, UserInterface& ui, SystemIn
     : desktop_(desktop), ui_(ui), system_(system), files_(files) {}
 
 bool WallpaperApplier::ApplyWallpaper(WStringView path, WallpaperPosition position) {
-    return Apply(path, position, ui_, {}, Turn::UntilTheEnd);
+    return Apply({WString(path)}, position, ui_, {}, Turn::UntilTheEnd);
 }
 
 bool WallpaperApplier::ApplyWallpaper(WStringView path, WallpaperPosition position, UserInterface& boxes,
                                       const std::function<void()>& whenSet) {
-    return Apply(path, position, boxes, whenSet, Turn::Wait);
+    return Apply({WString(path)}, position, boxes, whenSet, Turn::Wait);
 }
 
-bool WallpaperApplier::Apply(WStringView path, WallpaperPosition position, UserInterface& boxes,
+bool WallpaperApplier::ApplyWallpapers(const std::vector<WString>& paths, WallpaperPosition position,
+                                       UserInterface& boxes, const std::function<void()>& whenSet) {
+    return Apply(paths, position, boxes, whenSet, Turn::Wait);
+}
+
+std::vector<ScreenArea> WallpaperApplier::Screens() {
+    return desktop_.Screens();
+}
+
+bool WallpaperApplier::Apply(const std::vector<WString>& paths, WallpaperPosition position, UserInterface& boxes,
                              const std::function<void()>& whenSet, Turn turn) {
-    const std::filesystem::path file = TextToPath(path);
-    std::error_code error;
-    if (path.empty() || !std::filesystem::exists(file, error)) {
+    std::vector<std::filesystem::path> files;
+    files.reserve(paths.size());
+    for (const WString& path : paths) {
+        std::error_code error;
+        files.push_back(TextToPath(path));
+        if (path.empty() || !std::filesystem::exists(files.back(), error)) {
+            boxes.ShowMessage(nullptr, kFileNotFound, kCaption, mb::IconError);
+            return false;
+        }
+    }
+    if (files.empty()) {
         boxes.ShowMessage(nullptr, kFileNotFound, kCaption, mb::IconError);
         return false;
     }
@@ -66,7 +83,7 @@ bool WallpaperApplier::Apply(WStringView path, WallpaperPosition position, UserI
         // sees one change after the other. The message box below is shown
         // outside the lock so that it blocks only its own thread.
         const auto desktopTurn = DesktopTurn(turn);
-        outcome = desktop_.Apply(file, position);
+        outcome = files.size() == 1 ? desktop_.Apply(files.front(), position) : desktop_.ApplyEach(files, position);
         if (outcome == SetOutcome::Set && whenSet) {
             whenSet();
         }

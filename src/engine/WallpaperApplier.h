@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ScreenLayout.h"
 #include "common/Text.h"
 #include "engine/OldWallpaperRecord.h"
 #include "engine/TimedGate.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace zarvo {
 
@@ -34,6 +36,13 @@ public:
     // can begin; it must not wait for another thread.
     bool ApplyWallpaper(WStringView path, WallpaperPosition position, UserInterface& boxes,
                         const std::function<void()>& whenSet = {});
+    // The same with a picture for each screen, in the order of Screens();
+    // one path is one picture over the whole desktop.
+    bool ApplyWallpapers(const std::vector<WString>& paths, WallpaperPosition position, UserInterface& boxes,
+                         const std::function<void()>& whenSet = {});
+    // The screens that can each show a picture of their own, in their order;
+    // empty where the desktop shows one over all.
+    std::vector<ScreenArea> Screens();
     // The wallpaper in place now; path is empty and style unchanged when the
     // desktop cannot tell.
     void GetCurrentWallpaper(WString* path, std::uint32_t* style);
@@ -58,8 +67,8 @@ public:
 
 private:
     enum class Turn { Wait, UntilTheEnd };
-    bool Apply(WStringView path, WallpaperPosition position, UserInterface& boxes, const std::function<void()>& whenSet,
-               Turn turn);
+    bool Apply(const std::vector<WString>& paths, WallpaperPosition position, UserInterface& boxes,
+               const std::function<void()>& whenSet, Turn turn);
     // The turn of one call at the desktop; not owned when the end's deadline
     // passed first.
     std::unique_lock<TimedGate> DesktopTurn(Turn turn);

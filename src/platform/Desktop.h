@@ -1,10 +1,12 @@
 #pragma once
 
+#include "common/ScreenLayout.h"
 #include "common/Text.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace zarvo {
 
@@ -35,6 +37,16 @@ public:
     // The same, telling why not.
     virtual SetOutcome Apply(const std::filesystem::path& image, int position) {
         return SetWallpaper(image, position) ? SetOutcome::Set : SetOutcome::Refused;
+    }
+    // The screens that can each show a picture of their own, in the order
+    // they take pictures (OrderScreens); empty where the desktop shows one
+    // picture over all of them or cannot tell its screens.
+    virtual std::vector<ScreenArea> Screens() { return {}; }
+    // A picture for each screen, in the order Screens() gives them, each laid
+    // out at the position on its own screen. Screens come and go: a layout
+    // with more screens than images takes the images again from the first.
+    virtual SetOutcome ApplyEach(const std::vector<std::filesystem::path>& images, int position) {
+        return images.empty() ? SetOutcome::Refused : Apply(images.front(), position);
     }
     // Whether this desktop lays a picture out by the positions 3 fit and 4
     // fill; without them only center, tile and stretch are offered.

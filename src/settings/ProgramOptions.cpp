@@ -11,6 +11,7 @@ constexpr ProgramOptionField kFields[] = {
     {keys::Watch, &ProgramOptions::Watch},
     {keys::Resume, &ProgramOptions::Resume},
     {keys::OnWake, &ProgramOptions::OnWake},
+    {keys::PerScreen, &ProgramOptions::PerScreen},
 };
 } // namespace
 

@@ -17,6 +17,7 @@ struct ProgramOptions {
     std::uint32_t Watch = 0;   // pictures that arrive in or leave the folders while the change runs
     std::uint32_t Resume = 0;  // a Start goes on after the picture shown last
     std::uint32_t OnWake = 0;  // a new picture after the computer wakes or the session is unlocked
+    std::uint32_t PerScreen = 0; // each screen its own picture
 };
 
 struct ProgramOptionField {

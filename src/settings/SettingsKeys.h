@@ -37,6 +37,9 @@ inline constexpr char16_t Resume[] = u"Resume";
 // 1 has a running change show the next picture, and count the interval
 // again, after the computer wakes from sleep or the session is unlocked.
 inline constexpr char16_t OnWake[] = u"OnWake";
+// 1 gives each screen its own picture at every change, the next ones of the
+// order in the screens' order; 0 lays one picture over the whole desktop.
+inline constexpr char16_t PerScreen[] = u"PerScreen";
 // The directory list being stored, present only while a change rewrites
 // entries in place (REG_BINARY: each entry as UTF-16LE with its terminator).
 inline constexpr char16_t PendingDirs[] = u"PendingDirs";

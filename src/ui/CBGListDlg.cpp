@@ -114,7 +114,9 @@ void CBGListDlg::SetWallpaper() {
     // Without a mark there is no row the user meant: nothing happens.
     const int mark = window() != nullptr ? window()->ListViewSelectionMark(idc::BackgroundsListView) : -1;
     if (mark >= 0) {
-        job_.SetWallpaperFromRow(mark);
+        // The screen that shows this window takes the picture.
+        const ScreenRect list = window()->ItemScreenRect(idc::BackgroundsListView);
+        job_.SetWallpaperFromRow(mark, list.left + (list.right - list.left) / 2, list.top + (list.bottom - list.top) / 2);
     }
 }
 

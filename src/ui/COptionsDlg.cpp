@@ -19,6 +19,7 @@ COptionsDlg::COptionsDlg(Registry& registry, UserInterface& ui, const PictureFor
         w.SetCheck(idc::WatchCheck, options_.Watch != 0);
         w.SetCheck(idc::ResumeCheck, options_.Resume != 0);
         w.SetCheck(idc::OnWakeCheck, options_.OnWake != 0);
+        w.SetCheck(idc::PerScreenCheck, options_.PerScreen != 0);
         const WString note = MissingCodecsNote(decodable_);
         w.SetItemText(idc::FormatsNote, note);
         w.ShowItem(idc::FormatsNote, !note.empty());
@@ -51,6 +52,7 @@ bool COptionsDlg::Save() {
     chosen.Watch = window()->IsChecked(idc::WatchCheck) ? 1 : 0;
     chosen.Resume = window()->IsChecked(idc::ResumeCheck) ? 1 : 0;
     chosen.OnWake = window()->IsChecked(idc::OnWakeCheck) ? 1 : 0;
+    chosen.PerScreen = window()->IsChecked(idc::PerScreenCheck) ? 1 : 0;
     RegistryKey key(registry_);
     if (key.Open(hkey::CurrentUser, keys::Settings, kReadWrite) != regerr::Success ||
         !WriteProgramOptions(key, chosen)) {

@@ -94,6 +94,9 @@ StatusReport CommandChannel::Status() const {
         return status;
     }
     status.state = job->IsScanning() ? "scanning" : change_.Paused() ? "paused" : "running";
+    for (const BackgroundList::Entry& shown : job->ScreensShown()) {
+        status.screens.push_back(ToUtf8(shown.Text()));
+    }
     if (const auto current = job->Current()) {
         status.image = ToUtf8(current->Text());
     }

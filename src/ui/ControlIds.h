@@ -65,6 +65,7 @@ constexpr int FormatsNote = 1211;  // which of those this machine cannot read
 constexpr int ResumeCheck = 1212;  // "Continue where it stopped"
 constexpr int OnWakeCheck = 1213;  // "New picture after sleep or unlock"
 constexpr int WatchCheck = 1214;   // "Watch the folders for new pictures"
+constexpr int PerScreenCheck = 1215; // "A different picture on each screen"
 
 // The backgrounds list.
 constexpr int BackgroundsListView = 1024; // "#", "Name", "Path"

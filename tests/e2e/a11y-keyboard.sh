@@ -100,6 +100,7 @@ key_gives space "more formats checked" has_state "Also use PNG, WebP and AVIF pi
 key_to Tab "check box:Watch the folders for new pictures"
 key_to Tab "check box:Continue where it stopped"
 key_to Tab "check box:New picture after sleep or unlock"
+key_to Tab "check box:A different picture on each screen"
 key_to Tab "push button:OK"
 key_to Tab "push button:Cancel"
 key_to Return "push button:Manage"
@@ -109,6 +110,7 @@ key_gives space "more formats checked again" has_state "Also use PNG, WebP and A
 key_to Tab "check box:Watch the folders for new pictures"
 key_to Tab "check box:Continue where it stopped"
 key_to Tab "check box:New picture after sleep or unlock"
+key_to Tab "check box:A different picture on each screen"
 key_to Tab "push button:OK"
 key_gives Return "more formats kept" value_is Formats dword:00000001
 wait_for 10 focus_is "push button:Manage" || fail_with_logs "the focus did not come back to Manage"

@@ -16,6 +16,28 @@ bool RecordingDesktop::SetWallpaper(const std::filesystem::path& image, int posi
     return true;
 }
 
+SetOutcome RecordingDesktop::ApplyEach(const std::vector<std::filesystem::path>& images, int position) {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    door_.wait(lock, [this] { return !closed_; });
+    --waiting_;
+    if (refusing_ || images.empty()) {
+        return SetOutcome::Refused;
+    }
+    changes_.push_back(Change{images.front(), position, images});
+    return SetOutcome::Set;
+}
+
+std::vector<ScreenArea> RecordingDesktop::Screens() {
+    std::lock_guard lock(mutex_);
+    return screens_;
+}
+
+void RecordingDesktop::SetScreens(std::vector<ScreenArea> screens) {
+    std::lock_guard lock(mutex_);
+    screens_ = std::move(screens);
+}
+
 bool RecordingDesktop::GetWallpaper(WString* path, std::uint32_t* style) {
     std::lock_guard lock(mutex_);
     if (changes_.empty()) {

@@ -17,9 +17,15 @@ public:
     struct Change {
         std::filesystem::path image;
         int position;
+        // A picture for each screen: all of them, image being the first.
+        std::vector<std::filesystem::path> images = {};
     };
 
     bool SetWallpaper(const std::filesystem::path& image, int position) override;
+    std::vector<ScreenArea> Screens() override;
+    SetOutcome ApplyEach(const std::vector<std::filesystem::path>& images, int position) override;
+    // The screens it answers; none until told, as a desktop of one picture.
+    void SetScreens(std::vector<ScreenArea> screens);
     bool GetWallpaper(WString* path, std::uint32_t* style) override;
     bool KnowsFitAndFill() override;
 
@@ -37,6 +43,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable door_;
     std::vector<Change> changes_;
+    std::vector<ScreenArea> screens_;
     bool refusing_ = false;
     bool fitAndFill_ = true;
     bool closed_ = false;

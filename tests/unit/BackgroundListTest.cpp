@@ -94,6 +94,50 @@ TEST(BackgroundListTest, SingleEntryIsAlwaysCurrent) {
     }
 }
 
+std::string Names(const std::vector<BackgroundList::Entry>& set) {
+    std::string names;
+    for (const auto& entry : set) {
+        names += entry.path.string();
+    }
+    return names;
+}
+
+// A set for each screen ends at the position and comes round the order;
+// fewer backgrounds than screens repeat in order.
+TEST(BackgroundListTest, SetsForScreensStepTheWholeSetAndComeRound) {
+    const struct {
+        std::vector<std::string> names;
+        int screens;
+        std::vector<std::string> steps; // N: NextSet, P: PreviousSet, F<i>: SetFrom(i); then the set
+    } cases[] = {
+        {{"a", "b", "c", "d", "e"}, 2, {"N ab", "N cd", "N ea", "P cd", "P ab", "P de", "F3 de", "N ab"}},
+        {{"a", "b", "c"}, 3, {"N abc", "N abc", "P abc", "F1 bca"}},
+        {{"a"}, 3, {"N aaa", "P aaa", "F0 aaa"}},
+        {{"a", "b"}, 3, {"N aba", "N bab", "P aba"}},
+        {{"a", "b", "c"}, 1, {"P c", "N a", "N b", "F2 c", "N a"}},
+        {{"a", "b", "c", "d"}, 2, {"P cd", "P ab"}},
+    };
+    for (const auto& c : cases) {
+        BackgroundList list;
+        Fill(list, c.names);
+        EXPECT_TRUE(list.NextSet(c.screens).empty()) << "before the hand-over";
+        list.FinishBuilding();
+        EXPECT_TRUE(list.CurrentSet(c.screens).empty()) << "before the first move";
+        for (const std::string& step : c.steps) {
+            SCOPED_TRACE(std::to_string(c.names.size()) + " for " + std::to_string(c.screens) + ": " + step);
+            const std::string expected = step.substr(step.find(' ') + 1);
+            const auto set = step[0] == 'N'   ? list.NextSet(c.screens)
+                             : step[0] == 'P' ? list.PreviousSet(c.screens)
+                                              : list.SetFrom(step[1] - '0', c.screens);
+            EXPECT_EQ(Names(set), expected);
+            EXPECT_EQ(Names(list.CurrentSet(c.screens)), expected);
+            EXPECT_EQ(list.CurrentIndex(), set.back().index) << "the position is the end of the set";
+        }
+        EXPECT_TRUE(list.SetFrom(static_cast<int>(c.names.size()), c.screens).empty());
+        EXPECT_TRUE(list.NextSet(0).empty());
+    }
+}
+
 TEST(BackgroundListTest, NextAfterMakesTheFollowingEntryCurrent) {
     BackgroundList list;
     Fill(list, {"a", "b", "c", "d"});

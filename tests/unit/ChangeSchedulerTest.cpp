@@ -23,7 +23,7 @@ constexpr WStringView kRefused = u"You don't have required privilege to change y
 
 class ChangeSchedulerTest : public ::testing::Test {
 protected:
-    void Make(int hours, int minutes, int images = 3) {
+    void Make(int hours, int minutes, int images = 3, bool perScreen = false) {
         std::vector<std::string> names;
         for (int i = 0; i < images; ++i) {
             names.push_back("image" + std::to_string(i) + ".jpg");
@@ -38,18 +38,20 @@ protected:
             rig_.dispatcher, rig_.ui, [this] { return updates_->HasEnded() || scheduler_->IsStopRequested(); });
         commandBoxes_ = std::make_unique<WorkerMessageBoxes>(
             rig_.dispatcher, rig_.ui, [this] { return updates_->HasEnded() || scheduler_->IsShutDown(); });
-        scheduler_ = std::make_unique<ChangeScheduler>(ChangeScheduler::Services{list_,
-                                                                                 rig_.applier,
-                                                                                 *boxes_,
-                                                                                 *commandBoxes_,
-                                                                                 rig_.clock,
-                                                                                 updates_,
-                                                                                 [this] {
-                                                                                     boxes_->Interrupt();
-                                                                                     commandBoxes_->Interrupt();
-                                                                                 },
-                                                                                 {}},
-                                                       ChangeCountdown{hours, minutes, 0}, position::Center);
+        ChangeScheduler::Services services{list_,
+                                           rig_.applier,
+                                           *boxes_,
+                                           *commandBoxes_,
+                                           rig_.clock,
+                                           updates_,
+                                           [this] {
+                                               boxes_->Interrupt();
+                                               commandBoxes_->Interrupt();
+                                           },
+                                           {}};
+        services.perScreen = perScreen;
+        scheduler_ = std::make_unique<ChangeScheduler>(std::move(services), ChangeCountdown{hours, minutes, 0},
+                                                       position::Center);
     }
 
     // A change the user asks for: queued by ask, made on the scheduler's
@@ -432,6 +434,67 @@ TEST_F(ChangeSchedulerTest, SetWallpaperFromRowAppliesThatRowOnly) {
     // The last row was set: the next timed change wraps to the first.
     Ticks(30);
     EXPECT_EQ(Applied(), Image(0));
+}
+
+// Each screen its own picture: a change takes the next pictures of the order,
+// one per screen in the screens' order; Next, Previous and the countdown step
+// the whole set; "Set Wallpaper" changes the one screen it is asked for; the
+// name shown is the first screen's; a new position keeps every screen's picture.
+TEST_F(ChangeSchedulerTest, EachScreenTakesItsOwnPictureAndEveryChangeStepsTheWholeSet) {
+    rig_.desktop.SetScreens({{0, 0, 1920, 1080, "left"}, {1920, 0, 1080, 1920, "right"}});
+    Make(0, 0, 5, true);
+    const auto shown = [&] { return rig_.desktop.Changes().back().images; };
+    const auto images = [&](std::initializer_list<int> indexes) {
+        std::vector<std::filesystem::path> paths;
+        for (const int index : indexes) {
+            paths.push_back(Image(index));
+        }
+        return paths;
+    };
+
+    ASSERT_TRUE(scheduler_->ShowFirst(3));
+    const std::size_t sleeps = rig_.clock.SleepsBegun();
+    ASSERT_TRUE(scheduler_->HandOver());
+    Settle(sleeps);
+    EXPECT_EQ(shown(), images({3, 4}));
+    EXPECT_EQ(rig_.views.currentNames.back(), FromAscii(Name(3)));
+    EXPECT_EQ(list_.CurrentIndex(), 4);
+
+    Ticks(30);
+    EXPECT_EQ(shown(), images({0, 1})) << "the order comes round";
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(shown(), images({2, 3}));
+    EXPECT_EQ(rig_.views.currentNames.back(), FromAscii(Name(2)));
+    ASSERT_TRUE(Previous());
+    EXPECT_EQ(shown(), images({0, 1}));
+
+    // The list window shows on the second screen: only that screen changes,
+    // and the next change goes on after the chosen picture.
+    ASSERT_TRUE(Made([this](auto done) { return scheduler_->ShowBackgroundAt(3, done, scheduler_->ScreenAt(2000, 500)); }));
+    EXPECT_EQ(shown(), images({0, 3}));
+    EXPECT_EQ(rig_.views.selectedRows.back(), 0) << "the first screen's picture is named";
+    ASSERT_TRUE(Position(position::Fill));
+    EXPECT_EQ(shown(), images({0, 3}));
+    EXPECT_EQ(rig_.desktop.Changes().back().position, position::Fill);
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(shown(), images({4, 0}));
+
+    // A screen more: the set grows with it. Fewer pictures than screens repeat.
+    rig_.desktop.SetScreens({{0, 0, 100, 100, {}}, {100, 0, 100, 100, {}}, {200, 0, 100, 100, {}}});
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(shown(), images({1, 2, 3}));
+    EXPECT_EQ(scheduler_->ShownSet().size(), 3u);
+}
+
+// With one picture over the whole desktop nothing asks for the screens.
+TEST_F(ChangeSchedulerTest, WithoutPicturesPerScreenEveryChangeIsOnePicture) {
+    rig_.desktop.SetScreens({{0, 0, 100, 100, {}}, {100, 0, 100, 100, {}}});
+    Make(0, 0, 3);
+    HandOver();
+    ASSERT_TRUE(Next());
+    EXPECT_TRUE(rig_.desktop.Changes().back().images.empty());
+    EXPECT_EQ(Applied(), Image(1));
+    EXPECT_EQ(scheduler_->ScreenAt(150, 50), 0);
 }
 
 TEST_F(ChangeSchedulerTest, FailedChangeHoldsTheCountdownUntilTheBoxClosesAndSkipsTheEntry) {

@@ -27,6 +27,7 @@ constexpr char EightBitTree[] = "Windows Registry Editor Version 5.00\r\n"
                                 "@=\"(Default)\"\r\n"
                                 "\"Formats\"=dword:00000001\r\n"
                                 "\"Minutes\"=dword:00000003\r\n"
+                                "\"PerScreen\"=dword:00000001\r\n"
                                 "\r\n"
                                 "[HKEY_CURRENT_USER\\Software\\Zarvo Desktop\\Dirs]\r\n"
                                 "\"0\"=\"C:\\\\Pictures\"\r\n"
@@ -49,9 +50,10 @@ protected:
 
     void FillSettings(WStringView folder = u"C:\\Pictures") {
         reg.SetString(Settings, u"", u"(Default)");
-        // An option of the Options dialog goes with the rest of the key.
+        // The options of the Options dialog go with the rest of the key.
         reg.SetDword(Settings, u"Formats", 1);
         reg.SetDword(Settings, u"Minutes", 3);
+        reg.SetDword(Settings, u"PerScreen", 1);
         // In name order: Windows lists values in the order they were made, Wine by name.
         reg.SetString(Dirs, u"0", folder);
         reg.SetDword(Dirs, u"Count", 1);
@@ -139,6 +141,7 @@ TEST_F(ExportCommandTest, TextBeyondAsciiAnywhereMakesTheWholeFileUtf16) {
                               u"@=\"(Default)\"\r\n"
                               u"\"Formats\"=dword:00000001\r\n"
                               u"\"Minutes\"=dword:00000003\r\n"
+                              u"\"PerScreen\"=dword:00000001\r\n"
                               u"\r\n"
                               u"[HKEY_CURRENT_USER\\Software\\Zarvo Desktop\\Dirs]\r\n";
     const WString count = u"\"Count\"=dword:00000001\r\n";

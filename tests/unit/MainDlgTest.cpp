@@ -499,10 +499,14 @@ TEST_F(MainDlgTest, OptionsWriteOnOkOnlyAndTheNextStartCollectsWhatTheyAskFor) {
             EXPECT_EQ(options.ItemText(idc::OnWakeCheck), u"New picture after sleep or unlock");
             EXPECT_EQ(options.IsChecked(idc::OnWakeCheck),
                       registry.HasValue(keys::Settings, keys::OnWake) && Stored(keys::OnWake) != 0);
+            EXPECT_EQ(options.ItemText(idc::PerScreenCheck), u"A different picture on each screen");
+            EXPECT_EQ(options.IsChecked(idc::PerScreenCheck),
+                      registry.HasValue(keys::Settings, keys::PerScreen) && Stored(keys::PerScreen) != 0);
             options.SetCheck(idc::FormatsCheck, checked);
             options.SetCheck(idc::WatchCheck, checked);
             options.SetCheck(idc::ResumeCheck, checked);
             options.SetCheck(idc::OnWakeCheck, checked);
+            options.SetCheck(idc::PerScreenCheck, checked);
             host.Click(shown, button);
             EXPECT_EQ(options.modalResult(), button);
         });
@@ -522,6 +526,7 @@ TEST_F(MainDlgTest, OptionsWriteOnOkOnlyAndTheNextStartCollectsWhatTheyAskFor) {
     EXPECT_FALSE(registry.HasValue(keys::Settings, keys::Watch));
     EXPECT_FALSE(registry.HasValue(keys::Settings, keys::Resume));
     EXPECT_FALSE(registry.HasValue(keys::Settings, keys::OnWake));
+    EXPECT_FALSE(registry.HasValue(keys::Settings, keys::PerScreen));
     EXPECT_EQ(collected(), 1u);
 
     chooseFormats(true, cmd::Ok);
@@ -529,6 +534,7 @@ TEST_F(MainDlgTest, OptionsWriteOnOkOnlyAndTheNextStartCollectsWhatTheyAskFor) {
     EXPECT_EQ(Stored(keys::Watch), 1u);
     EXPECT_EQ(Stored(keys::Resume), 1u);
     EXPECT_EQ(Stored(keys::OnWake), 1u);
+    EXPECT_EQ(Stored(keys::PerScreen), 1u);
     const WString label = window->ItemText(idc::FilesGroup);
     EXPECT_TRUE(label.starts_with(u"Files: .bmp, .jpg, .jpeg, .png")) << ToUtf8(label);
     EXPECT_EQ(label.find(u".webp") != WString::npos, decodable.webp);

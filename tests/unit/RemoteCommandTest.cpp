@@ -85,6 +85,18 @@ TEST(RemoteCommand, StatusSurvivesTheWireAndPrintsAsLinesOrJson) {
               "\xc3\xa9\\u0001\",\"remaining\":42,\"interval\":300,\"count\":2,\"position\":\"stretch\","
               "\"order\":\"sequential\",\"formats\":1,\"resume\":0}\n");
 
+    // Each screen's picture, when each has its own; an option-like name stays a name.
+    status.screens = {"/pictures/a.jpg", "/pictures/formats=1\tb.jpg"};
+    const auto withScreens = DecodeStatus(EncodeStatus(status));
+    ASSERT_TRUE(withScreens);
+    EXPECT_EQ(withScreens->screens, status.screens);
+    EXPECT_EQ(withScreens->options, status.options);
+    EXPECT_TRUE(StatusLines(status).ends_with("resume: 0\nscreen1: /pictures/a.jpg\nscreen2: /pictures/formats=1\\tb.jpg\n"))
+        << StatusLines(status);
+    EXPECT_TRUE(StatusJson(status).ends_with(
+        "\"resume\":0,\"screens\":[\"/pictures/a.jpg\",\"/pictures/formats=1\\u0009b.jpg\"]}\n"))
+        << StatusJson(status);
+
     StatusReport stopped;
     stopped.state = "stopped";
     const auto back = DecodeStatus(EncodeStatus(stopped));

@@ -49,7 +49,22 @@ SetOutcome SnapshotDesktop::Apply(const std::filesystem::path& image, int positi
         }
         shown = handed.file;
     }
-    const SetOutcome outcome = backEnd_->Apply(shown, position);
+    return Took(backEnd_->Apply(shown, position));
+}
+
+std::vector<ScreenArea> SnapshotDesktop::Screens() {
+    return backEnd_->Screens();
+}
+
+SetOutcome SnapshotDesktop::ApplyEach(const std::vector<std::filesystem::path>& images, int position) {
+    // A desktop that reads the files itself takes one picture here.
+    if (images.empty() || !backEnd_->DecodesPictures()) {
+        return images.empty() ? SetOutcome::Refused : Apply(images.front(), position);
+    }
+    return Took(backEnd_->ApplyEach(images, position));
+}
+
+SetOutcome SnapshotDesktop::Took(SetOutcome outcome) {
     std::lock_guard lock(mutex_);
     if (outcome == SetOutcome::Set && recorded_) {
         // What is on show now is ours: a later start must not record it as the user's.

@@ -20,6 +20,8 @@ public:
 
     bool SetWallpaper(const std::filesystem::path& image, int position) override;
     SetOutcome Apply(const std::filesystem::path& image, int position) override;
+    std::vector<ScreenArea> Screens() override;
+    SetOutcome ApplyEach(const std::vector<std::filesystem::path>& images, int position) override;
     bool GetWallpaper(WString* path, std::uint32_t* style) override;
 
     bool RecordState(bool keepCopy) override;
@@ -41,6 +43,8 @@ private:
         std::string copyOf;
     };
 
+    // After the back end's change: what is on show now is ours.
+    SetOutcome Took(SetOutcome outcome);
     bool Load();
     void Save();
     void KeepCopy();

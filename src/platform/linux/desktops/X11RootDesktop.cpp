@@ -1,7 +1,9 @@
 #include "platform/linux/desktops/X11RootDesktop.h"
 
 #include "platform/linux/desktops/FieldList.h"
+#include "platform/linux/desktops/X11Screens.h"
 #include "platform/linux/images/BmpEncoder.h"
+#include "platform/linux/images/LayoutCanvas.h"
 #include "platform/linux/images/ScreenCanvas.h"
 #include "platform/linux/settings/AtomicFile.h"
 
@@ -199,6 +201,54 @@ SetOutcome X11RootDesktop::Apply(const std::filesystem::path& image, int positio
     }
     std::error_code error;
     state_.Save(std::filesystem::absolute(image, error), position);
+    return SetOutcome::Set;
+}
+
+std::vector<ScreenArea> X11RootDesktop::Screens() {
+    Connection connection(displayName_);
+    if (connection.get() == nullptr) {
+        return {};
+    }
+    return X11Screens(connection.get());
+}
+
+SetOutcome X11RootDesktop::ApplyEach(const std::vector<std::filesystem::path>& images, int position) {
+    if (images.empty()) {
+        return SetOutcome::Refused;
+    }
+    int width = 0;
+    int height = 0;
+    std::vector<ScreenArea> screens;
+    {
+        Connection connection(displayName_);
+        if (connection.get() == nullptr) {
+            return SetOutcome::NoDesktop;
+        }
+        width = DisplayWidth(connection.get(), DefaultScreen(connection.get()));
+        height = DisplayHeight(connection.get(), DefaultScreen(connection.get()));
+        screens = X11Screens(connection.get());
+    }
+    if (screens.size() < 2) {
+        return Apply(images.front(), position);
+    }
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        if (FailedBefore(StampOf(images[i % images.size()], screens[i].width, screens[i].height))) {
+            return SetOutcome::Unreadable;
+        }
+    }
+    std::size_t failed = 0;
+    const auto canvas = LayoutCanvas::Make(images, screens, {0, 0, width, height}, position, &failed);
+    if (!canvas) {
+        if (failed < screens.size()) {
+            RememberFailure(StampOf(images[failed % images.size()], screens[failed].width, screens[failed].height));
+        }
+        return SetOutcome::Unreadable;
+    }
+    if (!Show(&*canvas)) {
+        return SetOutcome::Refused;
+    }
+    std::error_code error;
+    state_.Save(std::filesystem::absolute(images.front(), error), position);
     return SetOutcome::Set;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace zarvo {
 
@@ -28,6 +29,9 @@ public:
           failed_(std::move(other.failed_)) {}
 
     SetOutcome Apply(const std::filesystem::path& image, int position) override;
+    std::vector<ScreenArea> Screens() override;
+    // One root picture composed of each monitor's own.
+    SetOutcome ApplyEach(const std::vector<std::filesystem::path>& images, int position) override;
     bool GetWallpaper(WString* path, std::uint32_t* style) override;
 
     std::string Name() const override { return "x11-root"; }
