@@ -198,6 +198,14 @@ std::vector<std::string> GSettingsDesktop::Keys() const {
 }
 
 SetOutcome GSettingsDesktop::Apply(const std::filesystem::path& image, int position) {
+    return Write(image, OptionName(position));
+}
+
+SetOutcome GSettingsDesktop::ApplySpanned(const std::filesystem::path& layoutPicture) {
+    return Write(layoutPicture, "spanned");
+}
+
+SetOutcome GSettingsDesktop::Write(const std::filesystem::path& image, const std::string& optionName) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(image, error);
     if (error) {
@@ -209,7 +217,7 @@ SetOutcome GSettingsDesktop::Apply(const std::filesystem::path& image, int posit
     }
     const std::string picture = flavor_ == Flavor::Mate ? absolute.native() : FileUri::FromPath(absolute.native());
     for (const auto& key : Keys()) {
-        const bool written = settings.WriteText(key, key == "picture-options" ? OptionName(position) : picture);
+        const bool written = settings.WriteText(key, key == "picture-options" ? optionName : picture);
         if (!written && key != "picture-uri-dark") {
             return SetOutcome::Refused;
         }

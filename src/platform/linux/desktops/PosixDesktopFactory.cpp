@@ -5,6 +5,7 @@
 #include "platform/linux/desktops/SnapshotDesktop.h"
 #include "platform/linux/desktops/SwayDesktop.h"
 #include "platform/linux/desktops/X11RootDesktop.h"
+#include "platform/linux/desktops/X11Screens.h"
 #include "platform/linux/desktops/XfceDesktop.h"
 #include "platform/linux/desktops/layershell/LayerKeeper.h"
 #include "platform/linux/desktops/layershell/LayerShellDesktop.h"
@@ -36,15 +37,26 @@ ProvidedBackEnds& Provided() {
     return provided;
 }
 
+// The GNOME family spans one picture over the monitors the X server reports
+// (XWayland reports a Wayland session's outputs at their logical places).
+std::unique_ptr<SnapshotBackEnd> GSettingsBackEnd(GSettingsDesktop::Flavor flavor) {
+    auto desktop = std::make_unique<GSettingsDesktop>(flavor);
+    desktop->SetScreenSource([] {
+        const char* display = std::getenv("DISPLAY");
+        return display != nullptr && display[0] != '\0' ? X11ScreensOf({}) : std::vector<ScreenArea>{};
+    });
+    return desktop;
+}
+
 std::unique_ptr<SnapshotBackEnd> CreateBackEnd(DesktopKind kind, const std::filesystem::path& stateFolder) {
     WallpaperStateFile state(stateFolder.empty() ? std::filesystem::path() : stateFolder / "wallpaper-state");
     switch (kind) {
     case DesktopKind::Gnome:
-        return std::make_unique<GSettingsDesktop>(GSettingsDesktop::Flavor::Gnome);
+        return GSettingsBackEnd(GSettingsDesktop::Flavor::Gnome);
     case DesktopKind::Cinnamon:
-        return std::make_unique<GSettingsDesktop>(GSettingsDesktop::Flavor::Cinnamon);
+        return GSettingsBackEnd(GSettingsDesktop::Flavor::Cinnamon);
     case DesktopKind::Mate:
-        return std::make_unique<GSettingsDesktop>(GSettingsDesktop::Flavor::Mate);
+        return GSettingsBackEnd(GSettingsDesktop::Flavor::Mate);
     case DesktopKind::Plasma: {
         auto& provided = Provided();
         const std::lock_guard<std::mutex> hold(provided.lock);

@@ -22,6 +22,11 @@ public:
     // (every format they know, turned upright), rather than handing the file
     // to a desktop that reads it.
     virtual bool DecodesPictures() const { return false; }
+    // A desktop that shows different pictures on its screens only as one
+    // picture spanned over all of them: it takes the picture of the whole
+    // layout, composed for it.
+    virtual bool SpansPictures() const { return false; }
+    virtual SetOutcome ApplySpanned(const std::filesystem::path& /*layoutPicture*/) { return SetOutcome::Refused; }
     // Tells snapshots of different desktops apart.
     virtual std::string Name() const = 0;
     // The whole state SetWallpaper would change, as the desktop holds it now.

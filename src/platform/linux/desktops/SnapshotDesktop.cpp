@@ -57,11 +57,33 @@ std::vector<ScreenArea> SnapshotDesktop::Screens() {
 }
 
 SetOutcome SnapshotDesktop::ApplyEach(const std::vector<std::filesystem::path>& images, int position) {
-    // A desktop that reads the files itself takes one picture here.
-    if (images.empty() || !backEnd_->DecodesPictures()) {
-        return images.empty() ? SetOutcome::Refused : Apply(images.front(), position);
+    if (images.empty()) {
+        return SetOutcome::Refused;
     }
-    return Took(backEnd_->ApplyEach(images, position));
+    if (backEnd_->DecodesPictures()) {
+        return Took(backEnd_->ApplyEach(images, position));
+    }
+    if (backEnd_->SpansPictures()) {
+        const auto screens = backEnd_->Screens();
+        if (screens.size() < 2) {
+            return Apply(images.front(), position);
+        }
+        const PaintableCopy::Handed layout = paintable_.ForLayout(images, screens, position);
+        if (layout.file.empty()) {
+            return layout.unreadable ? SetOutcome::Unreadable : SetOutcome::Refused;
+        }
+        return Took(backEnd_->ApplySpanned(layout.file));
+    }
+    // Each screen's file is handed over as a single picture would be.
+    std::vector<std::filesystem::path> shown;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const PaintableCopy::Handed handed = paintable_.For(images[i], i);
+        if (handed.file.empty()) {
+            return handed.unreadable ? SetOutcome::Unreadable : SetOutcome::Refused;
+        }
+        shown.push_back(handed.file);
+    }
+    return Took(backEnd_->ApplyEach(shown, position));
 }
 
 SetOutcome SnapshotDesktop::Took(SetOutcome outcome) {

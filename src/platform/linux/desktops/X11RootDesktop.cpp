@@ -2,6 +2,7 @@
 
 #include "platform/linux/desktops/FieldList.h"
 #include "platform/linux/desktops/X11Screens.h"
+#include "platform/linux/desktops/XlibSetup.h"
 #include "platform/linux/images/BmpEncoder.h"
 #include "platform/linux/images/LayoutCanvas.h"
 #include "platform/linux/images/ScreenCanvas.h"
@@ -25,29 +26,13 @@ namespace {
 constexpr char kNone[] = "none";
 constexpr char kPixmap[] = "pixmap";
 
-std::atomic<bool> gXError{false};
-
-// Xlib's default handler ends the process on any protocol error.
-int RecordXError(Display*, XErrorEvent*) {
-    gXError = true;
-    return 0;
-}
-
-void PrepareXlib() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        XInitThreads();
-        XSetErrorHandler(RecordXError);
-    });
-}
-
 // One connection to the display for the length of a call.
 class Connection {
 public:
     explicit Connection(const std::string& name) {
         PrepareXlib();
         display_ = XOpenDisplay(name.empty() ? nullptr : name.c_str());
-        gXError = false;
+        XErrorSeen() = false;
     }
     ~Connection() {
         if (display_ != nullptr) {
@@ -121,7 +106,7 @@ std::optional<RgbImage> RootPicture(Display* display, Pixmap* id) {
     unsigned height = 0;
     unsigned border = 0;
     unsigned depth = 0;
-    if (!XGetGeometry(display, *id, &ignoredRoot, &x, &y, &width, &height, &border, &depth) || gXError) {
+    if (!XGetGeometry(display, *id, &ignoredRoot, &x, &y, &width, &height, &border, &depth) || XErrorSeen()) {
         *id = None;
         return std::nullopt;
     }
@@ -336,7 +321,7 @@ bool X11RootDesktop::Show(const RgbImage* canvas) {
     XClearWindow(display, root);
     XUngrabServer(display);
     XSync(display, False);
-    const bool ok = !gXError;
+    const bool ok = !XErrorSeen();
     if (ok && pixmap != None) {
         // The pixmap outlives this connection (and this process).
         XSetCloseDownMode(display, RetainPermanent);

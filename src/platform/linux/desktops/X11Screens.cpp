@@ -1,5 +1,7 @@
 #include "platform/linux/desktops/X11Screens.h"
 
+#include "platform/linux/desktops/XlibSetup.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
@@ -56,6 +58,17 @@ std::vector<ScreenArea> XineramaHeads(Display* display) {
 }
 
 } // namespace
+
+std::vector<ScreenArea> X11ScreensOf(const std::string& displayName) {
+    PrepareXlib();
+    Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+    if (display == nullptr) {
+        return {};
+    }
+    auto screens = X11Screens(display);
+    XCloseDisplay(display);
+    return screens;
+}
 
 std::vector<ScreenArea> X11Screens(Display* display) {
     auto screens = OrderScreens(RandrMonitors(display));

@@ -1,6 +1,7 @@
 #include "platform/linux/images/PaintableCopy.h"
 
 #include "platform/linux/images/ImageLoader.h"
+#include "platform/linux/images/LayoutCanvas.h"
 #include "platform/linux/images/PngEncoder.h"
 #include "platform/linux/session/StateFolder.h"
 #include "platform/linux/settings/AtomicFile.h"
@@ -11,7 +12,10 @@ namespace zarvo {
 
 namespace {
 
-constexpr const char* kNames[] = {"shown-picture-a.png", "shown-picture-b.png"};
+constexpr const char* kTurns[] = {"a", "b"};
+// A screen's copies are "shown-picture-a.png" for the first, "shown-picture-2-a.png" for the second...
+constexpr char kPrefix[] = "shown-picture-";
+constexpr std::size_t kLayoutSlot = 1000;
 
 // The whole picture, scaled down to the bound when larger.
 DecodePlan WholePicture() {
@@ -30,7 +34,43 @@ DecodePlan WholePicture() {
 
 } // namespace
 
-PaintableCopy::Handed PaintableCopy::For(const std::filesystem::path& image) {
+std::filesystem::path PaintableCopy::NameOf(std::size_t slot, int turn) const {
+    std::string name = kPrefix;
+    if (slot == kLayoutSlot) {
+        name = "shown-layout-";
+    } else if (slot > 0) {
+        name += std::to_string(slot + 1) + "-";
+    }
+    return folder_ / (name + kTurns[turn] + ".png");
+}
+
+PaintableCopy::Handed PaintableCopy::Keep(const RgbImage& picture, std::size_t slot) {
+    const auto file = PngEncoder::Encode(picture);
+    if (!file || folder_.empty() || !StateFolder::Prepare(folder_)) {
+        return {};
+    }
+    const std::size_t index = slot == kLayoutSlot ? 0 : slot + 1;
+    if (turns_.size() <= index) {
+        turns_.resize(index + 1, 0);
+    }
+    turns_[index] = 1 - turns_[index];
+    const std::filesystem::path target = NameOf(slot, turns_[index]);
+    if (AtomicFile::Replace(target, *file, 0600, FolderRule::Private) != 0) {
+        return {};
+    }
+    return {target};
+}
+
+PaintableCopy::Handed PaintableCopy::ForLayout(const std::vector<std::filesystem::path>& images,
+                                               const std::vector<ScreenArea>& screens, int position) {
+    const auto canvas = LayoutCanvas::Make(images, screens, BoundsOf(screens), position);
+    if (!canvas) {
+        return {{}, true};
+    }
+    return Keep(*canvas, kLayoutSlot);
+}
+
+PaintableCopy::Handed PaintableCopy::For(const std::filesystem::path& image, std::size_t slot) {
     const PictureKind kind = ImageLoader::Describe(image);
     const bool painted =
         kind.format == PictureKind::Bmp || kind.format == PictureKind::Jpeg || kind.format == PictureKind::Png;
@@ -43,24 +83,23 @@ PaintableCopy::Handed PaintableCopy::For(const std::filesystem::path& image) {
     if (!picture) {
         return {{}, true};
     }
-    const auto file = PngEncoder::Encode(*picture);
-    if (!file || folder_.empty() || !StateFolder::Prepare(folder_)) {
-        return {};
-    }
-    turn_ = 1 - turn_;
-    const std::filesystem::path target = folder_ / kNames[turn_];
-    if (AtomicFile::Replace(target, *file, 0600, FolderRule::Private) != 0) {
-        return {};
-    }
-    return {target};
+    return Keep(*picture, slot);
 }
 
 void PaintableCopy::Forget() {
     if (folder_.empty()) {
         return;
     }
-    for (const char* name : kNames) {
-        AtomicFile::Remove(folder_ / name);
+    std::vector<std::filesystem::path> copies;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
+        const std::string name = entry.path().filename().native();
+        if ((name.starts_with(kPrefix) || name.starts_with("shown-layout-")) && name.ends_with(".png")) {
+            copies.push_back(entry.path());
+        }
+    }
+    for (const auto& copy : copies) {
+        AtomicFile::Remove(copy);
     }
 }
 

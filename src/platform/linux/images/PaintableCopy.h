@@ -1,7 +1,13 @@
 #pragma once
 
+#include "common/ScreenLayout.h"
+
+#include <cstdint>
+#include "platform/linux/images/RgbImage.h"
+
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace zarvo {
 
@@ -21,7 +27,13 @@ public:
         // Set when it is for want of a picture that decodes, not of a place for the copy.
         bool unreadable = false;
     };
-    Handed For(const std::filesystem::path& image);
+    // slot: which screen's picture it is; each screen's copies take turns
+    // apart from the others'.
+    Handed For(const std::filesystem::path& image, std::size_t slot = 0);
+    // One picture of the whole layout (LayoutCanvas) for a desktop that
+    // spans one picture over every screen; always a fresh copy.
+    Handed ForLayout(const std::vector<std::filesystem::path>& images, const std::vector<ScreenArea>& screens,
+                     int position);
     // Removes the copies, once the desktop shows none of them any more.
     void Forget();
 
@@ -32,8 +44,13 @@ public:
     static constexpr std::int64_t kMaxPixels = std::int64_t{3840} * 2160 * 2;
 
 private:
+    // Writes the picture as the next of the two names of a slot.
+    Handed Keep(const RgbImage& picture, std::size_t slot);
+    std::filesystem::path NameOf(std::size_t slot, int turn) const;
+
     std::filesystem::path folder_;
-    int turn_ = 0;
+    // The turn of each slot, the layout's last.
+    std::vector<int> turns_;
 };
 
 } // namespace zarvo
