@@ -232,8 +232,7 @@ std::vector<BackgroundList::Entry> ChangeScheduler::ShownSet() const {
     return shown_;
 }
 
-bool ChangeScheduler::ApplySet(const Set& set, WallpaperPosition position, int moved, bool tell,
-                               UserInterface& boxes) {
+bool ChangeScheduler::ApplySet(const Set& set, WallpaperPosition position, int moved, bool tell, UserInterface& boxes) {
     std::vector<WString> paths;
     paths.reserve(set.size());
     for (const BackgroundList::Entry& entry : set) {
@@ -302,8 +301,7 @@ void ChangeScheduler::RunCommands() {
         Command command = std::move(commands_.front());
         commands_.pop_front();
         lock.unlock();
-        const bool shown =
-            ApplySet(command.set, command.position, command.moved, true, services_.commandBoxes);
+        const bool shown = ApplySet(command.set, command.position, command.moved, true, services_.commandBoxes);
         if (command.done) {
             command.done(shown);
         }
@@ -346,6 +344,29 @@ bool ChangeScheduler::ShowBackgroundAt(int row, ChangeDone done, int screen) {
     }
     set[static_cast<std::size_t>(std::clamp(screen, 0, size - 1))] = *entry;
     return Queue(Command{std::move(set), Position(), entry->index, std::move(done)});
+}
+
+bool ChangeScheduler::ScreensChanged(ChangeDone done) {
+    if (!services_.perScreen || IsShutDown()) {
+        return false;
+    }
+    Set set = ShownSet();
+    if (set.empty()) {
+        return false; // nothing shown yet: the first change will fit the screens
+    }
+    const auto size = static_cast<std::size_t>(SetSize());
+    int moved = -1;
+    if (set.size() > size) {
+        set.resize(size);
+    } else if (set.size() < size) {
+        Set more = services_.backgrounds.NextSet(static_cast<int>(size - set.size()));
+        if (more.empty()) {
+            return false;
+        }
+        moved = more.back().index;
+        set.insert(set.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return Queue(Command{std::move(set), Position(), moved, std::move(done)});
 }
 
 void ChangeScheduler::SetPosition(WallpaperPosition position, ChangeDone done) {

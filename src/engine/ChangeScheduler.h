@@ -124,6 +124,11 @@ public:
     // What the last change put on each screen, the first screen's first (one
     // background over the whole desktop: just that one); empty before it.
     std::vector<BackgroundList::Entry> ShownSet() const;
+    // Screens came or went or moved: with a picture for each screen, the
+    // screens that stay keep theirs, a new one takes the next background at
+    // once, and the layout is shown again. The countdown goes on as it is.
+    // False, with done never called, when nothing is to be shown again.
+    bool ScreensChanged(ChangeDone done = {});
     // Which screen holds the point, as the desktop orders its screens; 0
     // where it shows one picture over all.
     int ScreenAt(int x, int y) const;

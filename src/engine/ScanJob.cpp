@@ -410,6 +410,12 @@ void ScanJob::NextAndCount(ChangerStart start) {
     state_->scheduler->StartChanger(start, ChangeCountdown::Interval(settings_.Hours, settings_.Minutes));
 }
 
+void ScanJob::ScreensChanged() {
+    if (state_->scheduler && !HasEnded()) {
+        state_->scheduler->ScreensChanged();
+    }
+}
+
 bool ScanJob::ChangesOnWake() const {
     return state_->onWake;
 }

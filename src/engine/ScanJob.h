@@ -108,6 +108,8 @@ public:
     // The user is back: the next background at once, then the main dialog's
     // whole interval from now.
     void ChangeAfterWake();
+    // The desktop's screens came, went or moved (see ChangeScheduler).
+    void ScreensChanged();
 
     // Whether the main dialog's countdown can be seen (shown, not
     // minimised); true until told. Unseen, the countdown sleeps until the

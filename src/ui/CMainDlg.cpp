@@ -96,6 +96,12 @@ void CMainDlg::MapMessages() {
         SetCountdownSeen(message.wParam != msg::SizeMinimized && window()->IsVisible());
         return 0;
     });
+    OnMessage(msg::ScreensChanged, [this](const Message&) -> std::intptr_t {
+        if (running_ && job_) {
+            job_->job().ScreensChanged();
+        }
+        return 0;
+    });
     OnMessage(msg::SessionResumed, [this](const Message&) -> std::intptr_t {
         SessionResumed();
         return 0;

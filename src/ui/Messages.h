@@ -35,6 +35,9 @@ constexpr unsigned ServiceAbort = App + 50;
 // the user's session was unlocked. Several may come for one wake, one for
 // each source that tells of it. Ours: Windows has no single message for it.
 constexpr unsigned SessionResumed = App + 51;
+// Delivered by the host to the main dialog: monitors were added, removed or
+// moved (WM_DISPLAYCHANGE on Windows).
+constexpr unsigned ScreensChanged = App + 52;
 constexpr std::uintptr_t SizeMinimized = 1;
 } // namespace msg
 

@@ -13,20 +13,23 @@ name=$(basename "$0" .sh)
 # shellcheck source=tests/lib/session.sh
 source "$(dirname "$0")/../lib/session.sh"
 require_qt_program "$program"
-require_tools Xvfb Xephyr import feh convert python3
+require_tools Xvfb Xephyr openbox import feh convert python3
 
 begin_work
 private_session
 export QT_QPA_PLATFORM=xcb
 private_display 1280x720x24
 # Heads at 0,0 (640x480, landscape) and 640,0 (480x640, portrait) of a
-# 1120x640 root; the strip below the first head is on no monitor.
+# 1120x640 root. The strip below the first head is on no monitor: what the
+# server answers for it is not what anyone sees, so it is not looked at.
 Xephyr -displayfd 3 -screen 640x480 -screen 480x640 +xinerama -nolisten tcp -noreset \
     3>"$work/nested" 2>"$work/xephyr.log" &
 pids+=($!)
 wait_for 20 test -s "$work/nested" || { echo "$name: Xephyr did not start" >&2; exit 1; }
 DISPLAY=":$(head -n 1 "$work/nested")"
 export DISPLAY
+# With a window manager and no tray, /s leaves the window iconic, off the root.
+window_manager
 
 fail() {
     echo "$name: $*" >&2
@@ -45,7 +48,7 @@ make_picture '#00ff00' "$work/pictures/c-green.bmp"
 convert -size 64x48 xc:'#ffff00' -type TrueColor "BMP3:$work/old.bmp"
 
 color() { # x y: the root's pixel as RRGGBB
-    import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | tail -n 1 | grep -oiE '#[0-9a-f]{6}' | head -n 1
+    import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | tail -n 1 | grep -oiE '#[0-9a-f]{6}' | head -n 1 | tr -d '#'
 }
 # Every place looked at, "x,y=RRGGBB" each; waits until the root shows it.
 root_shows() {
@@ -73,7 +76,7 @@ gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # Another program's root picture, as a user has it before the first start.
 feh --no-fehbg --bg-tile "$work/old.bmp"
-old_spots=("5,5=FFFF00" "880,320=FFFF00" "5,600=FFFF00")
+old_spots=("5,5=FFFF00" "320,240=FFFF00" "880,320=FFFF00" "1115,635=FFFF00")
 wait_for 20 root_shows "${old_spots[@]}" || fail "feh did not put up the old picture: $(where "${old_spots[@]}")"
 
 run() { # position, then the spots it must show
@@ -92,17 +95,17 @@ stop_by_term() {
     wait_for 20 root_shows "${old_spots[@]}" || fail "after SIGTERM: $(where "${old_spots[@]}")"
 }
 
-# Screen centres, each screen's top-left corner and the strip on no monitor.
-run 0 "320,240=FF0000" "880,320=0000FF" "5,5=000000" "645,5=000000" "5,600=000000"
+# Screen centres and each screen's top-left corner (the portrait one's bottom-right when stretched).
+run 0 "320,240=FF0000" "880,320=0000FF" "5,5=000000" "645,5=000000"
 stop_by_term
 echo "ok: SIGTERM puts the old picture back on both heads"
-run 1 "320,240=FF0000" "880,320=0000FF" "5,5=FF0000" "645,5=0000FF" "5,600=000000"
+run 1 "320,240=FF0000" "880,320=0000FF" "5,5=FF0000" "645,5=0000FF"
 stop_by_term
-run 3 "320,240=FF0000" "880,320=0000FF" "5,5=FF0000" "645,5=000000" "5,600=000000"
+run 3 "320,240=FF0000" "880,320=0000FF" "5,5=FF0000" "645,5=000000"
 stop_by_term
-run 4 "320,240=FF0000" "880,320=0000FF" "5,5=FF0000" "645,5=0000FF" "5,600=000000"
+run 4 "320,240=FF0000" "880,320=0000FF" "5,5=FF0000" "645,5=0000FF"
 stop_by_term
-run 2 "320,240=FF0000" "880,320=0000FF" "5,5=FF0000" "1115,635=0000FF" "5,600=000000"
+run 2 "320,240=FF0000" "880,320=0000FF" "5,5=FF0000" "1115,635=0000FF"
 
 [ "$(status_field 's["image"]')" = "$work/pictures/a-red.bmp" ] || fail "image: $(cat "$work/out")"
 [ "$(status_field '" ".join(s["screens"])')" = "$work/pictures/a-red.bmp $work/pictures/b-blue.bmp" ] ||
@@ -115,8 +118,8 @@ wait_for 20 root_shows "320,240=00FF00" "880,320=FF0000" || fail "--next: $(wher
     fail "screens after --next: $(cat "$work/out")"
 echo "ok: --next steps the whole set, the order coming round"
 
-command --stop-restore
-wait_for 20 root_shows "${old_spots[@]}" || fail "after --stop-restore: $(where "${old_spots[@]}")"
+command --stop --restore
+wait_for 20 root_shows "${old_spots[@]}" || fail "after --stop --restore: $(where "${old_spots[@]}")"
 echo "ok: Stop with the old wallpaper puts it back on both heads"
 kill -TERM "$pid"
 wait_for 20 gone "$pid" || fail "the program did not end on SIGTERM"

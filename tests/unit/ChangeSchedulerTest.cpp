@@ -470,7 +470,8 @@ TEST_F(ChangeSchedulerTest, EachScreenTakesItsOwnPictureAndEveryChangeStepsTheWh
 
     // The list window shows on the second screen: only that screen changes,
     // and the next change goes on after the chosen picture.
-    ASSERT_TRUE(Made([this](auto done) { return scheduler_->ShowBackgroundAt(3, done, scheduler_->ScreenAt(2000, 500)); }));
+    ASSERT_TRUE(
+        Made([this](auto done) { return scheduler_->ShowBackgroundAt(3, done, scheduler_->ScreenAt(2000, 500)); }));
     EXPECT_EQ(shown(), images({0, 3}));
     EXPECT_EQ(rig_.views.selectedRows.back(), 0) << "the first screen's picture is named";
     ASSERT_TRUE(Position(position::Fill));
@@ -484,6 +485,19 @@ TEST_F(ChangeSchedulerTest, EachScreenTakesItsOwnPictureAndEveryChangeStepsTheWh
     ASSERT_TRUE(Next());
     EXPECT_EQ(shown(), images({1, 2, 3}));
     EXPECT_EQ(scheduler_->ShownSet().size(), 3u);
+
+    // Screens that come and go: those that stay keep their pictures, a new
+    // one takes the next at once, and the next change goes on after it.
+    const auto screensChanged = [&] { return Made([this](auto done) { return scheduler_->ScreensChanged(done); }); };
+    rig_.desktop.SetScreens({{0, 0, 100, 100, {}}});
+    ASSERT_TRUE(screensChanged());
+    EXPECT_EQ(Applied(), Image(1)) << "one screen left: one picture";
+    rig_.desktop.SetScreens({{0, 0, 100, 100, {}}, {0, 100, 100, 100, {}}});
+    ASSERT_TRUE(screensChanged());
+    EXPECT_EQ(shown(), images({1, 4}));
+    EXPECT_EQ(list_.CurrentIndex(), 4);
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(shown(), images({0, 1}));
 }
 
 // With one picture over the whole desktop nothing asks for the screens.

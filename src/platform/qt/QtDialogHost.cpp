@@ -107,6 +107,12 @@ void QtDialogHost::SessionResumed() {
     }
 }
 
+void QtDialogHost::ScreensChanged() {
+    if (!sessionEnding_) {
+        DeliverToWindowsWithoutOwner(Message{msg::ScreensChanged, 0, 0});
+    }
+}
+
 void QtDialogHost::EndStep() {
     // What opened a box or menu goes on once its loop returns, and may still
     // use the windows: they may only go after that. Nobody is there to answer

@@ -54,6 +54,8 @@ public:
     // The computer woke or the session was unlocked: every window without an
     // owner gets msg::SessionResumed, as the Windows host gives it.
     void SessionResumed();
+    // The same for msg::ScreensChanged: a screen came, went or moved.
+    void ScreensChanged();
 
     // The tray icon shown for a window, if any (for tests): Qt's own, or the
     // item for a StatusNotifierItem host that came after Qt looked.

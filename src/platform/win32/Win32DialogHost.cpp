@@ -254,6 +254,12 @@ INT_PTR Win32DialogHost::Deliver(Win32DialogWindow& window, UINT message, WPARAM
         }
         return TRUE;
     }
+    if (message == WM_DISPLAYCHANGE) {
+        if (!HasOwner(handle)) {
+            handler->HandleMessage(window, Message{msg::ScreensChanged, 0, 0}, &answer);
+        }
+        return TRUE;
+    }
     switch (message) {
     case WM_INITDIALOG:
         // The unlock is told only to the windows that ask for it.

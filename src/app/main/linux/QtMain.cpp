@@ -24,6 +24,7 @@
 #include "platform/qt/QtUserInterface.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 
 #include <cstdio>
@@ -120,6 +121,19 @@ int main(int argc, char** argv) {
             host.EndSession();
         });
     }
+    // Monitors that come, go or move, as the X server (RandR) or the
+    // compositor (its outputs) tells Qt.
+    const auto watchScreen = [&host](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, [&host] { host.ScreensChanged(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens()) {
+        watchScreen(screen);
+    }
+    QObject::connect(qApp, &QGuiApplication::screenAdded, [&host, watchScreen](QScreen* screen) {
+        watchScreen(screen);
+        host.ScreensChanged();
+    });
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, [&host] { host.ScreensChanged(); });
     // Heard on the watch's thread, told to the windows on theirs.
     SessionWakeWatch wakeWatch([&host] { host.dispatcher().Post([&host] { host.SessionResumed(); }); });
     ProgramServices services{*registry, *system, *guard, *desktop, *files, *reader, ui, host, SystemClock()};
