@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace zarvo {
@@ -30,6 +32,8 @@ constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kBackground = RGB(128, 128, 0);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kMagenta = RGB(255, 0, 255);
 
 // Along its long side: a quarter green, a quarter red, then blue, so that
 // where each band lands tells how the picture was scaled and cropped.
@@ -297,6 +301,116 @@ TEST(Win32WallpaperBitmap, TurnsEachOrientationUpright) {
     }
 }
 
+// Two pictures for two monitors: A, 32 x 16 with its bands along x (green to
+// 8, red to 16, then blue), on a 64 x 48 landscape monitor; B, 16 x 32, white
+// to y 8 and magenta below, on a 48 x 64 portrait one. The points lie on each
+// monitor, from its own corner.
+void WritePictureB(Wic& wic, const fs::path& file) {
+    wic.Write(file, GUID_ContainerFormatPng, 16, 32, [](UINT, UINT y) { return y < 8 ? kWhite : kMagenta; });
+}
+
+struct OnEachMonitor {
+    int position;
+    std::vector<Point> onA;
+    std::vector<Point> onB;
+};
+
+const std::vector<OnEachMonitor>& EachPosition() {
+    static const std::vector<OnEachMonitor> positions = {
+        {0,
+         {{20, 24, kGreen}, {28, 24, kRed}, {40, 24, kBlue}, {8, 8, kBlack}, {20, 40, kBlack}},
+         {{24, 20, kWhite}, {24, 40, kMagenta}, {6, 32, kBlack}, {24, 56, kBlack}}},
+        {1,
+         {{4, 4, kGreen}, {12, 4, kRed}, {20, 20, kBlue}, {36, 20, kGreen}, {44, 40, kRed}},
+         {{6, 4, kWhite}, {6, 20, kMagenta}, {36, 36, kWhite}, {36, 50, kMagenta}}},
+        {2,
+         {{8, 4, kGreen}, {24, 44, kRed}, {60, 24, kBlue}},
+         {{2, 8, kWhite}, {24, 20, kMagenta}, {46, 60, kMagenta}}},
+        {3,
+         {{8, 4, kBlack}, {8, 44, kBlack}, {8, 24, kGreen}, {24, 24, kRed}, {50, 24, kBlue}},
+         {{4, 32, kBlack}, {44, 32, kBlack}, {24, 8, kWhite}, {24, 40, kMagenta}}},
+        {4, {{4, 24, kGreen}, {20, 24, kRed}, {48, 24, kBlue}}, {{24, 4, kWhite}, {24, 16, kMagenta}}},
+    };
+    return positions;
+}
+
+TEST(Win32WallpaperBitmap, ComposesEachMonitorsOwnPictureOnOneCanvas) {
+    const ScreenArea landscape{0, 0, 64, 48, {}};
+    const ScreenArea portrait{0, 0, 48, 64, {}};
+    const auto at = [](ScreenArea screen, int left, int top) {
+        screen.left = left;
+        screen.top = top;
+        return screen;
+    };
+    const struct {
+        const char* name;
+        ScreenArea a;
+        ScreenArea b;
+        bool aFirst;
+        // The point the file starts at; the bounds' corner unless rolled.
+        std::optional<POINT> corner;
+        std::vector<POINT> uncovered;
+    } layouts[] = {
+        {"side by side from the origin", at(landscape, 0, 0), at(portrait, 64, 0), true, {}, {{32, 56}, {60, 60}}},
+        {"one left of the origin", at(landscape, 0, 8), at(portrait, -48, 0), false, {}, {{32, 4}, {32, 60}}},
+        {"one left of the origin, from the primary's corner",
+         at(landscape, 0, 8),
+         at(portrait, -48, 0),
+         false,
+         POINT{0, 0},
+         {{32, 4}, {32, 60}}},
+        {"one above the other, overlapping the origin's column",
+         at(landscape, -20, 0),
+         at(portrait, 10, 48),
+         true,
+         POINT{0, 0},
+         {{-10, 60}, {50, 20}}},
+    };
+    TempFolder folder;
+    Wic wic;
+    const fs::path a = folder / "a.bmp";
+    const fs::path b = folder / "b.png";
+    const fs::path target = folder / "layout.bmp";
+    wic.Write(a, GUID_ContainerFormatBmp, 32, 16);
+    WritePictureB(wic, b);
+    for (const auto& layout : layouts) {
+        const std::vector<ScreenArea> screens =
+            layout.aFirst ? std::vector{layout.a, layout.b} : std::vector{layout.b, layout.a};
+        const std::vector<fs::path> images = layout.aFirst ? std::vector{a, b} : std::vector{b, a};
+        const LayoutBounds bounds = BoundsOf(screens);
+        const POINT corner = layout.corner.value_or(POINT{bounds.left, bounds.top});
+        // Where a point of the layout lands in the file, wrapping around.
+        const auto inFile = [&](int x, int y) {
+            const auto wrap = [](int offset, int side) { return static_cast<UINT>((offset % side + side) % side); };
+            return std::pair{wrap(x - corner.x, bounds.width), wrap(y - corner.y, bounds.height)};
+        };
+        for (const auto& each : EachPosition()) {
+            SCOPED_TRACE(testing::Message() << layout.name << " at " << each.position);
+            ASSERT_EQ(
+                Win32WallpaperBitmap::WriteLayout(images, screens, bounds, corner, each.position, target.wstring()),
+                Win32WallpaperBitmap::Result::Written);
+            const auto written = wic.Read(target);
+            ASSERT_EQ(written.container, GUID_ContainerFormatBmp);
+            ASSERT_EQ(written.width, static_cast<UINT>(bounds.width));
+            ASSERT_EQ(written.height, static_cast<UINT>(bounds.height));
+            const auto check = [&](int x, int y, COLORREF color) {
+                const auto [fileX, fileY] = inFile(x, y);
+                const COLORREF seen = written.At(fileX, fileY);
+                EXPECT_TRUE(Near(seen, color)) << x << "," << y << ": " << std::hex << seen;
+            };
+            for (const auto& point : each.onA) {
+                check(layout.a.left + static_cast<int>(point.x), layout.a.top + static_cast<int>(point.y), point.color);
+            }
+            for (const auto& point : each.onB) {
+                check(layout.b.left + static_cast<int>(point.x), layout.b.top + static_cast<int>(point.y), point.color);
+            }
+            for (const auto& point : layout.uncovered) {
+                check(point.x, point.y, kBlack);
+            }
+        }
+    }
+}
+
 TEST(Win32WallpaperBitmap, APictureItCannotReadLeavesTheTargetAsItWas) {
     TempFolder folder;
     const fs::path broken = folder / "broken.jpg";
@@ -304,8 +418,15 @@ TEST(Win32WallpaperBitmap, APictureItCannotReadLeavesTheTargetAsItWas) {
     std::ofstream(broken, std::ios::binary) << "not a picture";
     std::ofstream(target, std::ios::binary) << "before";
     Wic wic;
+    const fs::path good = folder / "good.bmp";
+    wic.Write(good, GUID_ContainerFormatBmp, 40, 20);
+    const std::vector<ScreenArea> screens = {{0, 0, 64, 48, {}}, {64, 0, 48, 64, {}}};
     for (int position = 0; position <= 4; ++position) {
         EXPECT_FALSE(Win32WallpaperBitmap::Write(broken.wstring(), position, {160, 120, kBackground}, target.wstring()))
+            << position;
+        EXPECT_EQ(Win32WallpaperBitmap::WriteLayout({good, broken}, screens, BoundsOf(screens), {0, 0}, position,
+                                                    target.wstring()),
+                  Win32WallpaperBitmap::Result::Unreadable)
             << position;
     }
     std::ifstream in(target, std::ios::binary);
