@@ -4,6 +4,7 @@
 #include "common/PathText.h"
 #include "host/ExifBytes.h"
 #include "host/FileBytes.h"
+#include "platform/win32/Win32DesktopWallpaper.h"
 #include "platform/win32/Win32WallpaperBitmap.h"
 
 #include <gtest/gtest.h>
@@ -530,6 +531,201 @@ TEST(Win32Desktop, APictureItCannotReadIsRefusedAndTheWallpaperStays) {
     ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
     EXPECT_TRUE(EqualsNoCase(path, PathToText(good))) << ToUtf8(path);
     EXPECT_EQ(style, 3u);
+}
+
+// The screens are the monitors, and they cover the virtual screen.
+TEST(Win32Desktop, TellsItsMonitorsAsScreens) {
+    const auto screens = Win32Desktop().Screens();
+    ASSERT_EQ(screens.size(), static_cast<std::size_t>(GetSystemMetrics(SM_CMONITORS)));
+    const LayoutBounds bounds = BoundsOf(screens);
+    EXPECT_EQ(bounds.left, GetSystemMetrics(SM_XVIRTUALSCREEN));
+    EXPECT_EQ(bounds.top, GetSystemMetrics(SM_YVIRTUALSCREEN));
+    EXPECT_EQ(bounds.width, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    EXPECT_EQ(bounds.height, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    for (const auto& screen : screens) {
+        EXPECT_EQ(screen.name.rfind("\\\\.\\", 0), 0u) << screen.name;
+    }
+}
+
+// The style values of Control Panel\Desktop, as the shell reads them.
+std::pair<std::wstring, std::wstring> StyleValuesInRegistry() {
+    const auto read = [](const wchar_t* name) {
+        wchar_t buffer[64] = {};
+        DWORD bytes = sizeof(buffer);
+        if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", name, RRF_RT_REG_SZ, nullptr, buffer, &bytes) !=
+            ERROR_SUCCESS) {
+            return std::wstring(L"(none)");
+        }
+        return std::wstring(buffer);
+    };
+    return {read(L"WallpaperStyle"), read(L"TileWallpaper")};
+}
+
+// What the shell shows and how: the file, its size and the style values.
+struct ShellState {
+    fs::path file;
+    UINT width = 0;
+    UINT height = 0;
+    std::pair<std::wstring, std::wstring> style;
+
+    static ShellState Now(Wic& wic) {
+        const fs::path file = ShellFile();
+        const auto shown = wic.Read(file);
+        return {file, shown.width, shown.height, StyleValuesInRegistry()};
+    }
+    bool operator==(const ShellState&) const = default;
+};
+
+// The old wallpaper as the program keeps it at start: the path and position
+// the desktop reports, put back through SetWallpaper.
+struct Recorded {
+    WString path;
+    std::uint32_t style = 0;
+
+    static Recorded Of(Win32Desktop& desktop) {
+        Recorded recorded;
+        EXPECT_TRUE(desktop.GetWallpaper(&recorded.path, &recorded.style));
+        return recorded;
+    }
+    bool Restore(Win32Desktop& desktop) const {
+        return desktop.SetWallpaper(TextToPath(path), static_cast<int>(style));
+    }
+};
+
+// Under Wine there is one monitor: a picture for each screen is the first
+// picture, set as a single one is, and the old wallpaper comes back.
+TEST(Win32Desktop, APictureForEachOfOneMonitorIsTheFirst) {
+    Win32Desktop desktop;
+    if (desktop.Screens().size() != 1) {
+        GTEST_SKIP() << "more than one monitor";
+    }
+    TempFolder folder;
+    Wic wic;
+    const fs::path old = folder / "old.bmp";
+    const fs::path first = folder / "first.jpg";
+    const fs::path second = folder / "second.png";
+    wic.Write(old, GUID_ContainerFormatBmp, 40, 20);
+    wic.Write(first, GUID_ContainerFormatJpeg, 40, 20);
+    WritePictureB(wic, second);
+    ASSERT_TRUE(desktop.SetWallpaper(old, 3));
+    const Recorded recorded = Recorded::Of(desktop);
+    const ShellState before = ShellState::Now(wic);
+    for (int position = 0; position <= 4; ++position) {
+        SCOPED_TRACE(position);
+        ASSERT_EQ(desktop.ApplyEach({first, second}, position), SetOutcome::Set);
+        WString path;
+        std::uint32_t style = 99;
+        ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
+        EXPECT_TRUE(EqualsNoCase(path, PathToText(first))) << ToUtf8(path);
+        EXPECT_EQ(style, static_cast<std::uint32_t>(position));
+        const auto shown = wic.Read(ShellFile());
+        EXPECT_EQ(shown.width, position < 2 ? 40u : static_cast<UINT>(GetSystemMetrics(SM_CXSCREEN)));
+        // Red a little left of the middle, as the first picture is at every position.
+        EXPECT_TRUE(Near(shown.At(shown.width * 3 / 8, shown.height / 2), kRed));
+    }
+    ASSERT_TRUE(recorded.Restore(desktop));
+    EXPECT_EQ(ShellState::Now(wic), before);
+    WString path;
+    std::uint32_t style = 99;
+    ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
+    EXPECT_TRUE(EqualsNoCase(path, PathToText(old))) << ToUtf8(path);
+    EXPECT_EQ(style, 3u);
+}
+
+// The desktop with monitors of the test's own beside the one Wine has: its
+// shell then has more screens than its per-monitor object (which Wine lacks
+// in any case) knows, and the pictures reach it composed into one.
+class LaidOutDesktop : public Win32Desktop {
+public:
+    explicit LaidOutDesktop(std::vector<ScreenArea> screens) : screens_(std::move(screens)) {}
+    std::vector<ScreenArea> Screens() override { return screens_; }
+
+private:
+    std::vector<ScreenArea> screens_;
+};
+
+// A portrait monitor left of the origin and a landscape one right of it
+// (112 x 64 from -48, 0); Wine's painter shows the BMP of the virtual screen
+// tiled from its corner, which leaves it in place.
+const std::vector<ScreenArea> kTwoMonitors = {{-48, 0, 48, 64, "\\\\.\\DISPLAY2"}, {0, 8, 64, 48, "\\\\.\\DISPLAY1"}};
+
+TEST(Win32Desktop, PicturesForTwoMonitorsAreComposedIntoOneTiledPicture) {
+    if (Win32DesktopWallpaper().Exists()) {
+        GTEST_SKIP() << "the shell sets each monitor's picture itself";
+    }
+    TempFolder folder;
+    Wic wic;
+    const fs::path red = folder / "red.jpg";
+    const fs::path blue = folder / "blue.bmp";
+    const fs::path broken = folder / "broken.png";
+    wic.Write(red, GUID_ContainerFormatJpeg, 24, 32, [](UINT, UINT) { return kRed; });
+    wic.Write(blue, GUID_ContainerFormatBmp, 32, 24, [](UINT, UINT) { return kBlue; });
+    std::ofstream(broken, std::ios::binary) << "not a picture";
+    LaidOutDesktop desktop(kTwoMonitors);
+    // With fewer pictures than screens, the pictures are taken again from the first.
+    const struct {
+        std::vector<fs::path> images;
+        COLORREF left;
+        COLORREF right;
+    } cases[] = {{{red, blue}, kRed, kBlue}, {{red}, kRed, kRed}};
+    for (const auto& test : cases) {
+        for (int position = 0; position <= 4; ++position) {
+            SCOPED_TRACE(testing::Message() << test.images.size() << " pictures at " << position);
+            ASSERT_EQ(desktop.ApplyEach(test.images, position), SetOutcome::Set);
+            WString path;
+            std::uint32_t style = 99;
+            ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
+            EXPECT_TRUE(EqualsNoCase(path, PathToText(red))) << ToUtf8(path);
+            EXPECT_EQ(style, static_cast<std::uint32_t>(position));
+            const auto [wallpaperStyle, tileWallpaper] = StyleValuesInRegistry();
+            EXPECT_EQ(wallpaperStyle, L"0");
+            EXPECT_EQ(tileWallpaper, L"1");
+            const auto shown = wic.Read(ShellFile());
+            ASSERT_EQ(shown.width, 112u);
+            ASSERT_EQ(shown.height, 64u);
+            // Each monitor's middle, and the corners neither covers.
+            EXPECT_TRUE(Near(shown.At(24, 32), test.left)) << std::hex << shown.At(24, 32);
+            EXPECT_TRUE(Near(shown.At(80, 32), test.right)) << std::hex << shown.At(80, 32);
+            EXPECT_EQ(shown.At(80, 2), kBlack);
+            EXPECT_EQ(shown.At(80, 60), kBlack);
+        }
+    }
+    // A picture that cannot be read sets none.
+    const ShellState before = ShellState::Now(wic);
+    EXPECT_EQ(desktop.ApplyEach({red, broken}, 4), SetOutcome::Unreadable);
+    EXPECT_EQ(ShellState::Now(wic), before);
+}
+
+// Whatever the old wallpaper's style (the span included, which a wallpaper
+// for every monitor set before this program may have), putting back the
+// recorded path and style after pictures for each monitor shows it again
+// with its own style values, over the tiled picture of the virtual screen.
+TEST(Win32Desktop, RestoringAfterPicturesForEachMonitorPutsTheOldStyleBack) {
+    TempFolder folder;
+    Wic wic;
+    const fs::path old = folder / "old.bmp";
+    const fs::path first = folder / "first.jpg";
+    const fs::path second = folder / "second.png";
+    wic.Write(old, GUID_ContainerFormatBmp, 40, 20);
+    wic.Write(first, GUID_ContainerFormatJpeg, 40, 20);
+    WritePictureB(wic, second);
+    LaidOutDesktop desktop(kTwoMonitors);
+    for (const int oldStyle : {0, 1, 3, 4, 5}) {
+        SCOPED_TRACE(oldStyle);
+        ASSERT_TRUE(desktop.SetWallpaper(old, oldStyle));
+        const Recorded recorded = Recorded::Of(desktop);
+        EXPECT_EQ(recorded.style, static_cast<std::uint32_t>(oldStyle));
+        const ShellState before = ShellState::Now(wic);
+        ASSERT_EQ(desktop.ApplyEach({first, second}, 4), SetOutcome::Set);
+        ASSERT_NE(ShellState::Now(wic), before);
+        ASSERT_TRUE(recorded.Restore(desktop));
+        EXPECT_EQ(ShellState::Now(wic), before);
+        WString path;
+        std::uint32_t style = 99;
+        ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
+        EXPECT_TRUE(EqualsNoCase(path, PathToText(old))) << ToUtf8(path);
+        EXPECT_EQ(style, static_cast<std::uint32_t>(oldStyle));
+    }
 }
 
 } // namespace
