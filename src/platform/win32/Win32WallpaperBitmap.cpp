@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -172,46 +173,180 @@ ComPtr<IWICBitmapSource> ReadPicture(IWICImagingFactory* factory, const std::wst
     return Upright(factory, converter.Get(), orientation);
 }
 
+// A rectangle of the canvas, right and bottom edges outside it.
+struct Area {
+    std::int64_t left;
+    std::int64_t top;
+    std::int64_t right;
+    std::int64_t bottom;
+
+    bool Empty() const { return right <= left || bottom <= top; }
+    Area Within(const Area& other) const {
+        return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+                std::min(bottom, other.bottom)};
+    }
+};
+
+// The picture at the given size, scaled where it is not.
+ComPtr<IWICBitmapSource> AtSize(IWICImagingFactory* factory, IWICBitmapSource* picture, UINT width, UINT height) {
+    UINT ownWidth = 0;
+    UINT ownHeight = 0;
+    picture->GetSize(&ownWidth, &ownHeight);
+    if (ownWidth == width && ownHeight == height) {
+        return picture;
+    }
+    ComPtr<IWICBitmapScaler> scaler;
+    if (FAILED(factory->CreateBitmapScaler(&scaler)) ||
+        FAILED(scaler->Initialize(picture, width, height, WICBitmapInterpolationModeFant))) {
+        return nullptr;
+    }
+    return scaler;
+}
+
+// A canvas of 24-bit rows in memory.
+struct Canvas {
+    UINT width;
+    UINT height;
+    UINT stride;
+    std::vector<BYTE>& pixels;
+
+    BYTE* At(std::int64_t x, std::int64_t y) const {
+        return pixels.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * kBytesPerPixel;
+    }
+};
+
+// Copies what lies within clip of source (width x height, its top left
+// corner at left, top of the canvas); only those pixels are decoded.
+bool DrawClipped(IWICBitmapSource* source, UINT width, UINT height, std::int64_t left, std::int64_t top,
+                 const Area& clip, const Canvas& canvas) {
+    const Area seen = Area{left, top, left + width, top + height}.Within(clip);
+    if (seen.Empty()) {
+        return true;
+    }
+    const WICRect within{static_cast<INT>(seen.left - left), static_cast<INT>(seen.top - top),
+                         static_cast<INT>(seen.right - seen.left), static_cast<INT>(seen.bottom - seen.top)};
+    BYTE* const first = canvas.At(seen.left, seen.top);
+    const auto room = static_cast<UINT>(canvas.pixels.data() + canvas.pixels.size() - first);
+    return SUCCEEDED(source->CopyPixels(&within, canvas.stride, room, first));
+}
+
 // The picture drawn on a canvas filled with the background colour.
 bool Compose(IWICImagingFactory* factory, IWICBitmapSource* picture, const Win32WallpaperBitmap::Layout& layout,
              COLORREF background, BmpWriter& writer) {
-    ComPtr<IWICBitmapSource> placed = picture;
-    UINT width = 0;
-    UINT height = 0;
-    picture->GetSize(&width, &height);
-    if (width != layout.pictureWidth || height != layout.pictureHeight) {
-        ComPtr<IWICBitmapScaler> scaler;
-        if (FAILED(factory->CreateBitmapScaler(&scaler)) ||
-            FAILED(scaler->Initialize(picture, layout.pictureWidth, layout.pictureHeight,
-                                      WICBitmapInterpolationModeFant))) {
-            return false;
-        }
-        placed = scaler;
-    }
-
-    const UINT stride = StrideOf(layout.canvasWidth);
-    const std::size_t size = static_cast<std::size_t>(stride) * layout.canvasHeight;
-    std::vector<BYTE> canvas(size, 0);
-    for (UINT y = 0; y < layout.canvasHeight; ++y) {
-        BYTE* row = canvas.data() + static_cast<std::size_t>(y) * stride;
-        for (UINT x = 0; x < layout.canvasWidth; ++x) {
-            row[x * kBytesPerPixel] = GetBValue(background);
-            row[x * kBytesPerPixel + 1] = GetGValue(background);
-            row[x * kBytesPerPixel + 2] = GetRValue(background);
-        }
-    }
-
-    // The part of the scaled picture that lies on the canvas.
-    const UINT left = static_cast<UINT>(std::max(layout.left, 0));
-    const UINT top = static_cast<UINT>(std::max(layout.top, 0));
-    const WICRect visible{std::max(-layout.left, 0), std::max(-layout.top, 0),
-                          static_cast<INT>(std::min(layout.pictureWidth, layout.canvasWidth - left)),
-                          static_cast<INT>(std::min(layout.pictureHeight, layout.canvasHeight - top))};
-    const std::size_t offset = static_cast<std::size_t>(top) * stride + left * kBytesPerPixel;
-    if (FAILED(placed->CopyPixels(&visible, stride, static_cast<UINT>(size - offset), canvas.data() + offset))) {
+    const ComPtr<IWICBitmapSource> placed = AtSize(factory, picture, layout.pictureWidth, layout.pictureHeight);
+    if (!placed) {
         return false;
     }
-    return SUCCEEDED(writer.Frame()->WritePixels(layout.canvasHeight, stride, static_cast<UINT>(size), canvas.data()));
+    const UINT stride = StrideOf(layout.canvasWidth);
+    const std::size_t size = static_cast<std::size_t>(stride) * layout.canvasHeight;
+    std::vector<BYTE> pixels(size, 0);
+    const Canvas canvas{layout.canvasWidth, layout.canvasHeight, stride, pixels};
+    for (UINT y = 0; y < layout.canvasHeight; ++y) {
+        for (UINT x = 0; x < layout.canvasWidth; ++x) {
+            BYTE* pixel = canvas.At(x, y);
+            pixel[0] = GetBValue(background);
+            pixel[1] = GetGValue(background);
+            pixel[2] = GetRValue(background);
+        }
+    }
+    if (!DrawClipped(placed.Get(), layout.pictureWidth, layout.pictureHeight, layout.left, layout.top,
+                     {0, 0, layout.canvasWidth, layout.canvasHeight}, canvas)) {
+        return false;
+    }
+    return SUCCEEDED(writer.Frame()->WritePixels(layout.canvasHeight, stride, static_cast<UINT>(size), pixels.data()));
+}
+
+// Tiles the area from its corner: the pixels of the picture one tile shows
+// there are decoded once, then copied along the rows and down.
+bool DrawTiled(IWICBitmapSource* picture, UINT width, UINT height, const Area& area, const Canvas& canvas) {
+    const std::int64_t tileWidth = std::min<std::int64_t>(width, area.right - area.left);
+    const std::int64_t tileHeight = std::min<std::int64_t>(height, area.bottom - area.top);
+    if (!DrawClipped(picture, width, height, area.left, area.top,
+                     {area.left, area.top, area.left + tileWidth, area.top + tileHeight}, canvas)) {
+        return false;
+    }
+    const auto rowBytes = static_cast<std::size_t>(area.right - area.left) * kBytesPerPixel;
+    for (std::int64_t y = area.top; y < area.bottom; ++y) {
+        BYTE* row = canvas.At(area.left, y);
+        if (y >= area.top + tileHeight) {
+            std::memcpy(row, canvas.At(area.left, y - tileHeight), rowBytes);
+            continue;
+        }
+        for (std::int64_t x = area.left + tileWidth; x < area.right; x += tileWidth) {
+            const auto pixels = static_cast<std::size_t>(std::min(tileWidth, area.right - x));
+            std::memcpy(canvas.At(x, y), row, pixels * kBytesPerPixel);
+        }
+    }
+    return true;
+}
+
+// The picture laid out at the position on one screen's area of the canvas.
+bool DrawOnScreen(IWICImagingFactory* factory, IWICBitmapSource* picture, int position, const Area& area,
+                  const Canvas& canvas) {
+    UINT width = 0;
+    UINT height = 0;
+    if (FAILED(picture->GetSize(&width, &height)) || width == 0 || height == 0) {
+        return false;
+    }
+    if (position == position::Tile) {
+        return DrawTiled(picture, width, height, area, canvas);
+    }
+    const auto screenWidth = static_cast<UINT>(area.right - area.left);
+    const auto screenHeight = static_cast<UINT>(area.bottom - area.top);
+    const auto layout = Win32WallpaperBitmap::Place(width, height, position, {screenWidth, screenHeight, 0});
+    std::int64_t left = layout.left;
+    std::int64_t top = layout.top;
+    // Place leaves a picture at its own size for the shell to centre.
+    if (position != position::Stretch && position != position::Fit && position != position::Fill) {
+        left = (std::int64_t{screenWidth} - layout.pictureWidth) / 2;
+        top = (std::int64_t{screenHeight} - layout.pictureHeight) / 2;
+    }
+    const ComPtr<IWICBitmapSource> placed = AtSize(factory, picture, layout.pictureWidth, layout.pictureHeight);
+    return placed && DrawClipped(placed.Get(), layout.pictureWidth, layout.pictureHeight, area.left + left,
+                                 area.top + top, area, canvas);
+}
+
+// Turns the rows and columns around so that the canvas starts at column x,
+// row y; what came before follows at its right and bottom edges.
+void Roll(const Canvas& canvas, UINT x, UINT y) {
+    std::rotate(canvas.pixels.begin(), canvas.pixels.begin() + static_cast<std::ptrdiff_t>(y) * canvas.stride,
+                canvas.pixels.end());
+    if (x == 0) {
+        return;
+    }
+    for (UINT row = 0; row < canvas.height; ++row) {
+        BYTE* first = canvas.At(0, row);
+        std::rotate(first, first + static_cast<std::size_t>(x) * kBytesPerPixel,
+                    first + static_cast<std::size_t>(canvas.width) * kBytesPerPixel);
+    }
+}
+
+constexpr std::uint64_t kBmpHeaderBytes = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+
+// The canvas as a BMP file, written here rather than by WIC's encoder, which
+// would hold a second copy of a canvas that spans every screen.
+bool WriteBmp(const std::wstring& file, const Canvas& canvas) {
+    BITMAPFILEHEADER header{};
+    header.bfType = 0x4d42; // "BM"
+    header.bfOffBits = static_cast<DWORD>(kBmpHeaderBytes);
+    header.bfSize = static_cast<DWORD>(kBmpHeaderBytes + canvas.pixels.size());
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof(info);
+    info.biWidth = static_cast<LONG>(canvas.width);
+    info.biHeight = static_cast<LONG>(canvas.height); // bottom row first
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    info.biSizeImage = static_cast<DWORD>(canvas.pixels.size());
+    FILE* out = _wfopen(file.c_str(), L"wb");
+    if (out == nullptr) {
+        return false;
+    }
+    bool written = std::fwrite(&header, sizeof(header), 1, out) == 1 && std::fwrite(&info, sizeof(info), 1, out) == 1;
+    for (UINT y = canvas.height; written && y-- > 0;) {
+        written = std::fwrite(canvas.At(0, y), 1, canvas.stride, out) == canvas.stride;
+    }
+    return std::fclose(out) == 0 && written;
 }
 
 bool WriteFile(IWICImagingFactory* factory, const std::wstring& image, int position, const WallpaperScreen& screen,
@@ -234,6 +369,26 @@ bool WriteFile(IWICImagingFactory* factory, const std::wstring& image, int posit
     const bool written = asItIs ? SUCCEEDED(writer.Frame()->WriteSource(picture.Get(), nullptr))
                                 : Compose(factory, picture.Get(), layout, screen.background, writer);
     return written && writer.Commit();
+}
+
+// A picture file opened by WIC, its first frame undecoded; the frame reads
+// through the decoder, which is kept with it.
+struct OpenedPicture {
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IWICBitmapDecoder> decoder;
+    ComPtr<IWICBitmapFrameDecode> frame;
+};
+
+OpenedPicture Open(const std::wstring& image) {
+    OpenedPicture opened;
+    if (FAILED(
+            CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&opened.factory))) ||
+        FAILED(opened.factory->CreateDecoderFromFilename(image.c_str(), nullptr, GENERIC_READ,
+                                                         WICDecodeMetadataCacheOnDemand, &opened.decoder)) ||
+        FAILED(opened.decoder->GetFrame(0, &opened.frame))) {
+        opened.frame.Reset();
+    }
+    return opened;
 }
 
 } // namespace
@@ -280,17 +435,13 @@ bool Win32WallpaperBitmap::ShellShowsAsItIs(const std::wstring& image, int posit
     return read && magic[0] == 'B' && magic[1] == 'M';
 }
 
+bool Win32WallpaperBitmap::Opens(const std::wstring& image) {
+    return Open(image).frame != nullptr;
+}
+
 bool Win32WallpaperBitmap::StoredOnItsSide(const std::wstring& image) {
-    ComPtr<IWICImagingFactory> factory;
-    ComPtr<IWICBitmapDecoder> decoder;
-    ComPtr<IWICBitmapFrameDecode> frame;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) ||
-        FAILED(factory->CreateDecoderFromFilename(image.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                                  &decoder)) ||
-        FAILED(decoder->GetFrame(0, &frame))) {
-        return false;
-    }
-    return OrientationOf(frame.Get(), image) != 1;
+    const OpenedPicture opened = Open(image);
+    return opened.frame && OrientationOf(opened.frame.Get(), image) != 1;
 }
 
 bool Win32WallpaperBitmap::Write(const std::wstring& image, int position, const WallpaperScreen& screen,
@@ -302,6 +453,51 @@ bool Win32WallpaperBitmap::Write(const std::wstring& image, int position, const 
     return Win32FileOps::ReplaceThroughTemporary(target, [&](const std::wstring& temporary) {
         return WriteFile(factory.Get(), image, position, screen, temporary);
     });
+}
+
+Win32WallpaperBitmap::Result Win32WallpaperBitmap::WriteLayout(const std::vector<std::filesystem::path>& images,
+                                                               const std::vector<ScreenArea>& screens,
+                                                               const LayoutBounds& bounds, POINT corner, int position,
+                                                               const std::wstring& target) {
+    if (images.empty() || bounds.width <= 0 || bounds.height <= 0) {
+        return Result::NotWritten;
+    }
+    const auto width = static_cast<UINT>(bounds.width);
+    const auto height = static_cast<UINT>(bounds.height);
+    // A BMP file tells its size in 32 bits.
+    const std::uint64_t stride = (std::uint64_t{width} * kBytesPerPixel + 3) & ~std::uint64_t{3};
+    if (stride * height > std::numeric_limits<DWORD>::max() - kBmpHeaderBytes) {
+        return Result::NotWritten;
+    }
+    ComPtr<IWICImagingFactory> factory;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)))) {
+        return Result::NotWritten;
+    }
+    std::vector<BYTE> pixels(static_cast<std::size_t>(stride * height), 0);
+    const Canvas canvas{width, height, static_cast<UINT>(stride), pixels};
+    const Area whole{0, 0, width, height};
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const ScreenArea& screen = screens[i];
+        const std::int64_t left = std::int64_t{screen.left} - bounds.left;
+        const std::int64_t top = std::int64_t{screen.top} - bounds.top;
+        const Area area = Area{left, top, left + screen.width, top + screen.height}.Within(whole);
+        if (area.Empty()) {
+            continue;
+        }
+        // Each picture is let go before the next is read.
+        const ComPtr<IWICBitmapSource> picture = ReadPicture(factory.Get(), images[i % images.size()].wstring());
+        if (!picture || !DrawOnScreen(factory.Get(), picture.Get(), position, area, canvas)) {
+            return Result::Unreadable;
+        }
+    }
+    const auto startAt = [](std::int64_t point, int origin, UINT side) {
+        const std::int64_t offset = (point - origin) % side;
+        return static_cast<UINT>(offset < 0 ? offset + side : offset);
+    };
+    Roll(canvas, startAt(corner.x, bounds.left, width), startAt(corner.y, bounds.top, height));
+    const bool written = Win32FileOps::ReplaceThroughTemporary(
+        target, [&](const std::wstring& temporary) { return WriteBmp(temporary, canvas); });
+    return written ? Result::Written : Result::NotWritten;
 }
 
 } // namespace zarvo

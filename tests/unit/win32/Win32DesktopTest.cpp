@@ -4,6 +4,7 @@
 #include "common/PathText.h"
 #include "host/ExifBytes.h"
 #include "host/FileBytes.h"
+#include "platform/win32/Win32DesktopWallpaper.h"
 #include "platform/win32/Win32WallpaperBitmap.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace zarvo {
@@ -30,6 +33,8 @@ constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kBackground = RGB(128, 128, 0);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kMagenta = RGB(255, 0, 255);
 
 // Along its long side: a quarter green, a quarter red, then blue, so that
 // where each band lands tells how the picture was scaled and cropped.
@@ -297,6 +302,116 @@ TEST(Win32WallpaperBitmap, TurnsEachOrientationUpright) {
     }
 }
 
+// Two pictures for two monitors: A, 32 x 16 with its bands along x (green to
+// 8, red to 16, then blue), on a 64 x 48 landscape monitor; B, 16 x 32, white
+// to y 8 and magenta below, on a 48 x 64 portrait one. The points lie on each
+// monitor, from its own corner.
+void WritePictureB(Wic& wic, const fs::path& file) {
+    wic.Write(file, GUID_ContainerFormatPng, 16, 32, [](UINT, UINT y) { return y < 8 ? kWhite : kMagenta; });
+}
+
+struct OnEachMonitor {
+    int position;
+    std::vector<Point> onA;
+    std::vector<Point> onB;
+};
+
+const std::vector<OnEachMonitor>& EachPosition() {
+    static const std::vector<OnEachMonitor> positions = {
+        {0,
+         {{20, 24, kGreen}, {28, 24, kRed}, {40, 24, kBlue}, {8, 8, kBlack}, {20, 40, kBlack}},
+         {{24, 20, kWhite}, {24, 40, kMagenta}, {6, 32, kBlack}, {24, 56, kBlack}}},
+        {1,
+         {{4, 4, kGreen}, {12, 4, kRed}, {20, 20, kBlue}, {36, 20, kGreen}, {44, 40, kRed}},
+         {{6, 4, kWhite}, {6, 20, kMagenta}, {36, 36, kWhite}, {36, 50, kMagenta}}},
+        {2,
+         {{8, 4, kGreen}, {24, 44, kRed}, {60, 24, kBlue}},
+         {{2, 8, kWhite}, {24, 20, kMagenta}, {46, 60, kMagenta}}},
+        {3,
+         {{8, 4, kBlack}, {8, 44, kBlack}, {8, 24, kGreen}, {24, 24, kRed}, {50, 24, kBlue}},
+         {{4, 32, kBlack}, {44, 32, kBlack}, {24, 8, kWhite}, {24, 40, kMagenta}}},
+        {4, {{4, 24, kGreen}, {20, 24, kRed}, {48, 24, kBlue}}, {{24, 4, kWhite}, {24, 16, kMagenta}}},
+    };
+    return positions;
+}
+
+TEST(Win32WallpaperBitmap, ComposesEachMonitorsOwnPictureOnOneCanvas) {
+    const ScreenArea landscape{0, 0, 64, 48, {}};
+    const ScreenArea portrait{0, 0, 48, 64, {}};
+    const auto at = [](ScreenArea screen, int left, int top) {
+        screen.left = left;
+        screen.top = top;
+        return screen;
+    };
+    const struct {
+        const char* name;
+        ScreenArea a;
+        ScreenArea b;
+        bool aFirst;
+        // The point the file starts at; the bounds' corner unless rolled.
+        std::optional<POINT> corner;
+        std::vector<POINT> uncovered;
+    } layouts[] = {
+        {"side by side from the origin", at(landscape, 0, 0), at(portrait, 64, 0), true, {}, {{32, 56}, {60, 60}}},
+        {"one left of the origin", at(landscape, 0, 8), at(portrait, -48, 0), false, {}, {{32, 4}, {32, 60}}},
+        {"one left of the origin, from the primary's corner",
+         at(landscape, 0, 8),
+         at(portrait, -48, 0),
+         false,
+         POINT{0, 0},
+         {{32, 4}, {32, 60}}},
+        {"one above the other, overlapping the origin's column",
+         at(landscape, -20, 0),
+         at(portrait, 10, 48),
+         true,
+         POINT{0, 0},
+         {{-10, 60}, {50, 20}}},
+    };
+    TempFolder folder;
+    Wic wic;
+    const fs::path a = folder / "a.bmp";
+    const fs::path b = folder / "b.png";
+    const fs::path target = folder / "layout.bmp";
+    wic.Write(a, GUID_ContainerFormatBmp, 32, 16);
+    WritePictureB(wic, b);
+    for (const auto& layout : layouts) {
+        const std::vector<ScreenArea> screens =
+            layout.aFirst ? std::vector{layout.a, layout.b} : std::vector{layout.b, layout.a};
+        const std::vector<fs::path> images = layout.aFirst ? std::vector{a, b} : std::vector{b, a};
+        const LayoutBounds bounds = BoundsOf(screens);
+        const POINT corner = layout.corner.value_or(POINT{bounds.left, bounds.top});
+        // Where a point of the layout lands in the file, wrapping around.
+        const auto inFile = [&](int x, int y) {
+            const auto wrap = [](int offset, int side) { return static_cast<UINT>((offset % side + side) % side); };
+            return std::pair{wrap(x - corner.x, bounds.width), wrap(y - corner.y, bounds.height)};
+        };
+        for (const auto& each : EachPosition()) {
+            SCOPED_TRACE(testing::Message() << layout.name << " at " << each.position);
+            ASSERT_EQ(
+                Win32WallpaperBitmap::WriteLayout(images, screens, bounds, corner, each.position, target.wstring()),
+                Win32WallpaperBitmap::Result::Written);
+            const auto written = wic.Read(target);
+            ASSERT_EQ(written.container, GUID_ContainerFormatBmp);
+            ASSERT_EQ(written.width, static_cast<UINT>(bounds.width));
+            ASSERT_EQ(written.height, static_cast<UINT>(bounds.height));
+            const auto check = [&](int x, int y, COLORREF color) {
+                const auto [fileX, fileY] = inFile(x, y);
+                const COLORREF seen = written.At(fileX, fileY);
+                EXPECT_TRUE(Near(seen, color)) << x << "," << y << ": " << std::hex << seen;
+            };
+            for (const auto& point : each.onA) {
+                check(layout.a.left + static_cast<int>(point.x), layout.a.top + static_cast<int>(point.y), point.color);
+            }
+            for (const auto& point : each.onB) {
+                check(layout.b.left + static_cast<int>(point.x), layout.b.top + static_cast<int>(point.y), point.color);
+            }
+            for (const auto& point : layout.uncovered) {
+                check(point.x, point.y, kBlack);
+            }
+        }
+    }
+}
+
 TEST(Win32WallpaperBitmap, APictureItCannotReadLeavesTheTargetAsItWas) {
     TempFolder folder;
     const fs::path broken = folder / "broken.jpg";
@@ -304,8 +419,15 @@ TEST(Win32WallpaperBitmap, APictureItCannotReadLeavesTheTargetAsItWas) {
     std::ofstream(broken, std::ios::binary) << "not a picture";
     std::ofstream(target, std::ios::binary) << "before";
     Wic wic;
+    const fs::path good = folder / "good.bmp";
+    wic.Write(good, GUID_ContainerFormatBmp, 40, 20);
+    const std::vector<ScreenArea> screens = {{0, 0, 64, 48, {}}, {64, 0, 48, 64, {}}};
     for (int position = 0; position <= 4; ++position) {
         EXPECT_FALSE(Win32WallpaperBitmap::Write(broken.wstring(), position, {160, 120, kBackground}, target.wstring()))
+            << position;
+        EXPECT_EQ(Win32WallpaperBitmap::WriteLayout({good, broken}, screens, BoundsOf(screens), {0, 0}, position,
+                                                    target.wstring()),
+                  Win32WallpaperBitmap::Result::Unreadable)
             << position;
     }
     std::ifstream in(target, std::ios::binary);
@@ -409,6 +531,201 @@ TEST(Win32Desktop, APictureItCannotReadIsRefusedAndTheWallpaperStays) {
     ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
     EXPECT_TRUE(EqualsNoCase(path, PathToText(good))) << ToUtf8(path);
     EXPECT_EQ(style, 3u);
+}
+
+// The screens are the monitors, and they cover the virtual screen.
+TEST(Win32Desktop, TellsItsMonitorsAsScreens) {
+    const auto screens = Win32Desktop().Screens();
+    ASSERT_EQ(screens.size(), static_cast<std::size_t>(GetSystemMetrics(SM_CMONITORS)));
+    const LayoutBounds bounds = BoundsOf(screens);
+    EXPECT_EQ(bounds.left, GetSystemMetrics(SM_XVIRTUALSCREEN));
+    EXPECT_EQ(bounds.top, GetSystemMetrics(SM_YVIRTUALSCREEN));
+    EXPECT_EQ(bounds.width, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    EXPECT_EQ(bounds.height, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    for (const auto& screen : screens) {
+        EXPECT_EQ(screen.name.rfind("\\\\.\\", 0), 0u) << screen.name;
+    }
+}
+
+// The style values of Control Panel\Desktop, as the shell reads them.
+std::pair<std::wstring, std::wstring> StyleValuesInRegistry() {
+    const auto read = [](const wchar_t* name) {
+        wchar_t buffer[64] = {};
+        DWORD bytes = sizeof(buffer);
+        if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", name, RRF_RT_REG_SZ, nullptr, buffer, &bytes) !=
+            ERROR_SUCCESS) {
+            return std::wstring(L"(none)");
+        }
+        return std::wstring(buffer);
+    };
+    return {read(L"WallpaperStyle"), read(L"TileWallpaper")};
+}
+
+// What the shell shows and how: the file, its size and the style values.
+struct ShellState {
+    fs::path file;
+    UINT width = 0;
+    UINT height = 0;
+    std::pair<std::wstring, std::wstring> style;
+
+    static ShellState Now(Wic& wic) {
+        const fs::path file = ShellFile();
+        const auto shown = wic.Read(file);
+        return {file, shown.width, shown.height, StyleValuesInRegistry()};
+    }
+    bool operator==(const ShellState&) const = default;
+};
+
+// The old wallpaper as the program keeps it at start: the path and position
+// the desktop reports, put back through SetWallpaper.
+struct Recorded {
+    WString path;
+    std::uint32_t style = 0;
+
+    static Recorded Of(Win32Desktop& desktop) {
+        Recorded recorded;
+        EXPECT_TRUE(desktop.GetWallpaper(&recorded.path, &recorded.style));
+        return recorded;
+    }
+    bool Restore(Win32Desktop& desktop) const {
+        return desktop.SetWallpaper(TextToPath(path), static_cast<int>(style));
+    }
+};
+
+// Under Wine there is one monitor: a picture for each screen is the first
+// picture, set as a single one is, and the old wallpaper comes back.
+TEST(Win32Desktop, APictureForEachOfOneMonitorIsTheFirst) {
+    Win32Desktop desktop;
+    if (desktop.Screens().size() != 1) {
+        GTEST_SKIP() << "more than one monitor";
+    }
+    TempFolder folder;
+    Wic wic;
+    const fs::path old = folder / "old.bmp";
+    const fs::path first = folder / "first.jpg";
+    const fs::path second = folder / "second.png";
+    wic.Write(old, GUID_ContainerFormatBmp, 40, 20);
+    wic.Write(first, GUID_ContainerFormatJpeg, 40, 20);
+    WritePictureB(wic, second);
+    ASSERT_TRUE(desktop.SetWallpaper(old, 3));
+    const Recorded recorded = Recorded::Of(desktop);
+    const ShellState before = ShellState::Now(wic);
+    for (int position = 0; position <= 4; ++position) {
+        SCOPED_TRACE(position);
+        ASSERT_EQ(desktop.ApplyEach({first, second}, position), SetOutcome::Set);
+        WString path;
+        std::uint32_t style = 99;
+        ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
+        EXPECT_TRUE(EqualsNoCase(path, PathToText(first))) << ToUtf8(path);
+        EXPECT_EQ(style, static_cast<std::uint32_t>(position));
+        const auto shown = wic.Read(ShellFile());
+        EXPECT_EQ(shown.width, position < 2 ? 40u : static_cast<UINT>(GetSystemMetrics(SM_CXSCREEN)));
+        // Red a little left of the middle, as the first picture is at every position.
+        EXPECT_TRUE(Near(shown.At(shown.width * 3 / 8, shown.height / 2), kRed));
+    }
+    ASSERT_TRUE(recorded.Restore(desktop));
+    EXPECT_EQ(ShellState::Now(wic), before);
+    WString path;
+    std::uint32_t style = 99;
+    ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
+    EXPECT_TRUE(EqualsNoCase(path, PathToText(old))) << ToUtf8(path);
+    EXPECT_EQ(style, 3u);
+}
+
+// The desktop with monitors of the test's own beside the one Wine has: its
+// shell then has more screens than its per-monitor object (which Wine lacks
+// in any case) knows, and the pictures reach it composed into one.
+class LaidOutDesktop : public Win32Desktop {
+public:
+    explicit LaidOutDesktop(std::vector<ScreenArea> screens) : screens_(std::move(screens)) {}
+    std::vector<ScreenArea> Screens() override { return screens_; }
+
+private:
+    std::vector<ScreenArea> screens_;
+};
+
+// A portrait monitor left of the origin and a landscape one right of it
+// (112 x 64 from -48, 0); Wine's painter shows the BMP of the virtual screen
+// tiled from its corner, which leaves it in place.
+const std::vector<ScreenArea> kTwoMonitors = {{-48, 0, 48, 64, "\\\\.\\DISPLAY2"}, {0, 8, 64, 48, "\\\\.\\DISPLAY1"}};
+
+TEST(Win32Desktop, PicturesForTwoMonitorsAreComposedIntoOneTiledPicture) {
+    if (Win32DesktopWallpaper().Exists()) {
+        GTEST_SKIP() << "the shell sets each monitor's picture itself";
+    }
+    TempFolder folder;
+    Wic wic;
+    const fs::path red = folder / "red.jpg";
+    const fs::path blue = folder / "blue.bmp";
+    const fs::path broken = folder / "broken.png";
+    wic.Write(red, GUID_ContainerFormatJpeg, 24, 32, [](UINT, UINT) { return kRed; });
+    wic.Write(blue, GUID_ContainerFormatBmp, 32, 24, [](UINT, UINT) { return kBlue; });
+    std::ofstream(broken, std::ios::binary) << "not a picture";
+    LaidOutDesktop desktop(kTwoMonitors);
+    // With fewer pictures than screens, the pictures are taken again from the first.
+    const struct {
+        std::vector<fs::path> images;
+        COLORREF left;
+        COLORREF right;
+    } cases[] = {{{red, blue}, kRed, kBlue}, {{red}, kRed, kRed}};
+    for (const auto& test : cases) {
+        for (int position = 0; position <= 4; ++position) {
+            SCOPED_TRACE(testing::Message() << test.images.size() << " pictures at " << position);
+            ASSERT_EQ(desktop.ApplyEach(test.images, position), SetOutcome::Set);
+            WString path;
+            std::uint32_t style = 99;
+            ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
+            EXPECT_TRUE(EqualsNoCase(path, PathToText(red))) << ToUtf8(path);
+            EXPECT_EQ(style, static_cast<std::uint32_t>(position));
+            const auto [wallpaperStyle, tileWallpaper] = StyleValuesInRegistry();
+            EXPECT_EQ(wallpaperStyle, L"0");
+            EXPECT_EQ(tileWallpaper, L"1");
+            const auto shown = wic.Read(ShellFile());
+            ASSERT_EQ(shown.width, 112u);
+            ASSERT_EQ(shown.height, 64u);
+            // Each monitor's middle, and the corners neither covers.
+            EXPECT_TRUE(Near(shown.At(24, 32), test.left)) << std::hex << shown.At(24, 32);
+            EXPECT_TRUE(Near(shown.At(80, 32), test.right)) << std::hex << shown.At(80, 32);
+            EXPECT_EQ(shown.At(80, 2), kBlack);
+            EXPECT_EQ(shown.At(80, 60), kBlack);
+        }
+    }
+    // A picture that cannot be read sets none.
+    const ShellState before = ShellState::Now(wic);
+    EXPECT_EQ(desktop.ApplyEach({red, broken}, 4), SetOutcome::Unreadable);
+    EXPECT_EQ(ShellState::Now(wic), before);
+}
+
+// Whatever the old wallpaper's style (the span included, which a wallpaper
+// for every monitor set before this program may have), putting back the
+// recorded path and style after pictures for each monitor shows it again
+// with its own style values, over the tiled picture of the virtual screen.
+TEST(Win32Desktop, RestoringAfterPicturesForEachMonitorPutsTheOldStyleBack) {
+    TempFolder folder;
+    Wic wic;
+    const fs::path old = folder / "old.bmp";
+    const fs::path first = folder / "first.jpg";
+    const fs::path second = folder / "second.png";
+    wic.Write(old, GUID_ContainerFormatBmp, 40, 20);
+    wic.Write(first, GUID_ContainerFormatJpeg, 40, 20);
+    WritePictureB(wic, second);
+    LaidOutDesktop desktop(kTwoMonitors);
+    for (const int oldStyle : {0, 1, 3, 4, 5}) {
+        SCOPED_TRACE(oldStyle);
+        ASSERT_TRUE(desktop.SetWallpaper(old, oldStyle));
+        const Recorded recorded = Recorded::Of(desktop);
+        EXPECT_EQ(recorded.style, static_cast<std::uint32_t>(oldStyle));
+        const ShellState before = ShellState::Now(wic);
+        ASSERT_EQ(desktop.ApplyEach({first, second}, 4), SetOutcome::Set);
+        ASSERT_NE(ShellState::Now(wic), before);
+        ASSERT_TRUE(recorded.Restore(desktop));
+        EXPECT_EQ(ShellState::Now(wic), before);
+        WString path;
+        std::uint32_t style = 99;
+        ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
+        EXPECT_TRUE(EqualsNoCase(path, PathToText(old))) << ToUtf8(path);
+        EXPECT_EQ(style, static_cast<std::uint32_t>(oldStyle));
+    }
 }
 
 } // namespace
