@@ -34,6 +34,8 @@ public:
         WString tip;
         WString linkTarget;
         std::uint32_t linkColour = 0;
+        // Where the control is on the desktop; nowhere in particular until told.
+        ScreenRect screenRect;
     };
 
     // The window.
@@ -55,7 +57,8 @@ public:
     bool IsItemEnabled(int id) const override { return Find(id).enabled; }
     void SetItemIcon(int id, int iconId, int size) override;
     bool SetItemFont(int id, const FontRequest& font) override;
-    ScreenRect ItemScreenRect(int) const override { return {}; }
+    ScreenRect ItemScreenRect(int id) const override { return Find(id).screenRect; }
+    void SetItemScreenRect(int id, ScreenRect rect) { controls_[id].screenRect = rect; }
     int FocusedItem() const override { return focused_; }
     void SetFocusedItem(int id) { focused_ = id; }
     void SetCheck(int id, bool checked) override { controls_[id].checked = checked; }

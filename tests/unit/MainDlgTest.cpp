@@ -702,6 +702,44 @@ TEST_F(MainDlgTest, BackgroundsListActsOnTheSelectionMarkOnly) {
     EXPECT_FALSE(list->IsVisible());
 }
 
+// Each screen its own picture: "Set Wallpaper" changes only the screen that
+// shows the list window, and screens that come and go get pictures again.
+TEST_F(MainDlgTest, EachScreenItsOwnPictureFromTheListWindowAndAsScreensComeAndGo) {
+    rig.desktop.SetScreens({{0, 0, 800, 600, "left"}, {800, 0, 600, 800, "right"}});
+    ASSERT_NE(Open(), nullptr);
+    registry.SetDword(keys::Settings, keys::PerScreen, 1);
+    UseImages();
+    StartAndWaitForFirstImage();
+    const auto first = rig.desktop.Changes().back().images;
+    ASSERT_EQ(first, (std::vector{TextToPath(images[0]), TextToPath(images[1])}));
+    ASSERT_TRUE(host.manualDispatcher().RunUntil(
+        [this] { return host.LastWindowOf(idd::BackgroundsList)->ListViewRowCount(idc::BackgroundsListView) == 2; }));
+    RecordDialogWindow* list = host.LastWindowOf(idd::BackgroundsList);
+
+    const struct {
+        ScreenRect where;
+        int row;
+        std::vector<std::filesystem::path> shown;
+    } cases[] = {
+        {{900, 100, 1300, 500}, 0, {first[0], first[0]}},
+        {{100, 100, 500, 400}, 1, {first[1], first[0]}},
+    };
+    for (const auto& c : cases) {
+        list->SetItemScreenRect(idc::BackgroundsListView, c.where);
+        list->ListViewSetSelectionMark(idc::BackgroundsListView, c.row);
+        const std::size_t changes = rig.desktop.ChangeCount();
+        host.Click(*list, idc::SetWallpaperButton);
+        AwaitChanges(changes + 1);
+        EXPECT_EQ(rig.desktop.Changes().back().images, c.shown);
+    }
+
+    rig.desktop.SetScreens({{0, 0, 800, 600, {}}, {800, 0, 600, 800, {}}, {1400, 0, 800, 600, {}}});
+    const std::size_t changes = rig.desktop.ChangeCount();
+    host.Send(*window, {msg::ScreensChanged, 0, 0});
+    AwaitChanges(changes + 1);
+    EXPECT_EQ(rig.desktop.Changes().back().images, (std::vector{first[1], first[0], first[0]}));
+}
+
 TEST_F(MainDlgTest, BackgroundsListNumbersFitAsTheyGrowAndThePathFillsTheView) {
     ASSERT_NE(Open(), nullptr);
     UseImages();

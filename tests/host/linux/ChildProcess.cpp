@@ -1,9 +1,11 @@
 #include "host/ChildProcess.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -136,7 +138,23 @@ void ChildProcess::End(int signal) {
         running_ = false;
         const auto pid = static_cast<pid_t>(process_);
         ::kill(pid, signal);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        // A child may not take the signal at all: sway holds SIGTERM blocked
+        // until its event loop runs, so one still starting on a loaded
+        // machine would keep the test waiting for ever. After a while it is
+        // killed outright.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            const pid_t ended = ::waitpid(pid, nullptr, WNOHANG);
+            if (ended == pid || (ended < 0 && errno != EINTR)) {
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
     CloseOutput();
