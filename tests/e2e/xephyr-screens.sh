@@ -31,14 +31,7 @@ export DISPLAY
 # With a window manager and no tray, /s leaves the window iconic, off the root.
 window_manager
 
-fail() {
-    echo "$name: $*" >&2
-    for log in "$work"/*.log; do
-        echo "--- $log" >&2
-        cat "$log" >&2
-    done
-    exit 1
-}
+fail() { fail_with_logs "$@"; }
 
 mkdir -p "$work/pictures"
 # 4:3 pictures: they fill the landscape head and leave bars on the portrait one when fitted.

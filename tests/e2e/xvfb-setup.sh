@@ -27,12 +27,3 @@ is_red() { pixel | grep -qiE "#FF0000( |$)|#FFFF00000000"; }
 is_blue() { pixel | grep -qiE "#0000FF( |$)|#00000000FFFF"; }
 window_shown() { xdotool search --onlyvisible --name '^Zarvo Desktop$' >/dev/null 2>&1; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
-# Ends the script as failed, with every log it left in the work folder.
-fail_with_logs() {
-    echo "$name: $*" >&2
-    for log in "$work"/*.log; do
-        echo "--- $log" >&2
-        cat "$log" >&2
-    done
-    exit 1
-}

@@ -197,6 +197,16 @@ REG
     chmod 600 "$XDG_CONFIG_HOME/zarvo-desktop/registry.reg"
 }
 
+# Ends the script as failed, with every log it left in the work folder.
+fail_with_logs() {
+    echo "$name: $*" >&2
+    for log in "$work"/*.log; do
+        echo "--- $log" >&2
+        cat "$log" >&2
+    done
+    exit 1
+}
+
 wait_for() { # seconds, command...
     local limit=$1
     shift

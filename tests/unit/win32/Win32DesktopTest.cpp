@@ -310,6 +310,20 @@ void WritePictureB(Wic& wic, const fs::path& file) {
     wic.Write(file, GUID_ContainerFormatPng, 16, 32, [](UINT, UINT y) { return y < 8 ? kWhite : kMagenta; });
 }
 
+// The user's old wallpaper and two pictures of other kinds for two monitors.
+struct ThreeFiles {
+    fs::path old;
+    fs::path first;
+    fs::path second;
+};
+ThreeFiles OldAndTwoPictures(const TempFolder& folder, Wic& wic) {
+    ThreeFiles files{folder / "old.bmp", folder / "first.jpg", folder / "second.png"};
+    wic.Write(files.old, GUID_ContainerFormatBmp, 40, 20);
+    wic.Write(files.first, GUID_ContainerFormatJpeg, 40, 20);
+    WritePictureB(wic, files.second);
+    return files;
+}
+
 struct OnEachMonitor {
     int position;
     std::vector<Point> onA;
@@ -601,12 +615,7 @@ TEST(Win32Desktop, APictureForEachOfOneMonitorIsTheFirst) {
     }
     TempFolder folder;
     Wic wic;
-    const fs::path old = folder / "old.bmp";
-    const fs::path first = folder / "first.jpg";
-    const fs::path second = folder / "second.png";
-    wic.Write(old, GUID_ContainerFormatBmp, 40, 20);
-    wic.Write(first, GUID_ContainerFormatJpeg, 40, 20);
-    WritePictureB(wic, second);
+    const auto [old, first, second] = OldAndTwoPictures(folder, wic);
     ASSERT_TRUE(desktop.SetWallpaper(old, 3));
     const Recorded recorded = Recorded::Of(desktop);
     const ShellState before = ShellState::Now(wic);
@@ -703,12 +712,7 @@ TEST(Win32Desktop, PicturesForTwoMonitorsAreComposedIntoOneTiledPicture) {
 TEST(Win32Desktop, RestoringAfterPicturesForEachMonitorPutsTheOldStyleBack) {
     TempFolder folder;
     Wic wic;
-    const fs::path old = folder / "old.bmp";
-    const fs::path first = folder / "first.jpg";
-    const fs::path second = folder / "second.png";
-    wic.Write(old, GUID_ContainerFormatBmp, 40, 20);
-    wic.Write(first, GUID_ContainerFormatJpeg, 40, 20);
-    WritePictureB(wic, second);
+    const auto [old, first, second] = OldAndTwoPictures(folder, wic);
     LaidOutDesktop desktop(kTwoMonitors);
     for (const int oldStyle : {0, 1, 3, 4, 5}) {
         SCOPED_TRACE(oldStyle);
