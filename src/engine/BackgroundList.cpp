@@ -349,13 +349,29 @@ std::vector<BackgroundList::Entry> BackgroundList::CurrentSet(int n) const {
     return SetEndingAt(currentIndex_, n);
 }
 
+int BackgroundList::NextSetEndLocked(int n) const {
+    // Read again under the lock: a change may have emptied the list since.
+    const int count = Count();
+    if (count <= 0) {
+        return -1;
+    }
+    return currentIndex_ < 0 ? (n - 1) % count : (currentIndex_ % count + n % count) % count;
+}
+
 std::vector<BackgroundList::Entry> BackgroundList::NextSet(int n) {
     if (!IsBuilt() || n < 1 || Count() <= 0) {
         return {};
     }
     std::lock_guard lock(positionMutex_);
-    const int count = Count();
-    return MoveSetLocked(currentIndex_ < 0 ? (n - 1) % count : (currentIndex_ % count + n % count) % count, n);
+    return MoveSetLocked(NextSetEndLocked(n), n);
+}
+
+std::vector<BackgroundList::Entry> BackgroundList::PeekNextSet(int n) const {
+    if (!IsBuilt() || n < 1 || Count() <= 0) {
+        return {};
+    }
+    std::lock_guard lock(positionMutex_);
+    return SetEndingAt(NextSetEndLocked(n), n);
 }
 
 std::vector<BackgroundList::Entry> BackgroundList::SetFrom(int index, int n) {
@@ -363,7 +379,8 @@ std::vector<BackgroundList::Entry> BackgroundList::SetFrom(int index, int n) {
         return {};
     }
     std::lock_guard lock(positionMutex_);
-    return MoveSetLocked((index + (n - 1) % Count()) % Count(), n);
+    const int count = Count();
+    return index < count ? MoveSetLocked((index + (n - 1) % count) % count, n) : std::vector<Entry>{};
 }
 
 std::vector<BackgroundList::Entry> BackgroundList::PreviousSet(int n) {
@@ -372,6 +389,9 @@ std::vector<BackgroundList::Entry> BackgroundList::PreviousSet(int n) {
     }
     std::lock_guard lock(positionMutex_);
     const int count = Count();
+    if (count <= 0) {
+        return {};
+    }
     return MoveSetLocked(currentIndex_ < 0 ? count - 1 : ((currentIndex_ - n) % count + count) % count, n);
 }
 

@@ -125,6 +125,8 @@ public:
     // The set that begins at index, the position moving to its end, as one
     // step (NextAfter for sets).
     std::vector<Entry> SetFrom(int index, int n);
+    // The set NextSet(n) would give now, the position left where it is.
+    std::vector<Entry> PeekNextSet(int n) const;
 
     // ---- Changes after FinishBuilding (refused before it) ----
 
@@ -167,6 +169,7 @@ private:
     std::optional<Entry> MoveLocked(int index);
     std::vector<Entry> SetEndingAt(int last, int n) const;
     std::vector<Entry> MoveSetLocked(int last, int n);
+    int NextSetEndLocked(int n) const;
 
     // Each path ends with a terminating zero. An offset is the block number
     // in its upper 32 bits and the position in the block in its lower ones.

@@ -70,6 +70,8 @@ bool ChangeScheduler::StopChangerUntil(WorkerThread::Deadline deadline) {
         }
         changer = std::move(changer_);
     }
+    // Stop and Pause: nothing is held for a change that is not counted down.
+    DropPrepared();
     if (services_.onStop) {
         services_.onStop();
     }
@@ -87,11 +89,19 @@ bool ChangeScheduler::Shutdown(WorkerThread::Deadline deadline) {
         commandsClosed_ = true;
         commands = std::move(commandThread_);
     }
+    WorkerThread preparer;
+    {
+        std::lock_guard lock(prepareMutex_);
+        prepareClosed_ = true;
+        preparer = std::move(preparer_);
+    }
     shutDownSeen_.store(true, std::memory_order_release);
     commandsChanged_.notify_all();
+    prepareAsked_.notify_all();
     // Wakes a change waiting for its message box too.
     const bool changerEnded = StopChangerUntil(deadline);
-    return commands.JoinUntil(deadline) && changerEnded;
+    const bool commandsEnded = commands.JoinUntil(deadline);
+    return preparer.JoinUntil(deadline) && commandsEnded && changerEnded;
 }
 
 bool ChangeScheduler::IsCounting() const {
@@ -119,6 +129,7 @@ void ChangeScheduler::Run(std::uint64_t run, ChangerStart start, ChangeCountdown
         return;
     }
     services_.views->Post([](const JobViews& views) { views.main->BringToFront(); });
+    PrepareNext();
 
     ChangeCountdown interval;
     ChangeCountdown left;
@@ -152,8 +163,14 @@ void ChangeScheduler::Run(std::uint64_t run, ChangerStart start, ChangeCountdown
             }
             const Set set = services_.backgrounds.NextSet(SetSize());
             if (!set.empty()) {
-                ApplySet(set, Position(), set.back().index, true, services_.workerBoxes);
+                std::vector<WString> paths;
+                for (const BackgroundList::Entry& entry : set) {
+                    paths.push_back(entry.Text());
+                }
+                const auto prepared = TakePrepared(paths, Position());
+                ApplySet(set, Position(), set.back().index, true, services_.workerBoxes, prepared.get());
             }
+            PrepareNext();
             // The next interval starts once the change is made: the time its
             // work took, a message box included, is not counted.
             lastTick = clock.Now();
@@ -232,7 +249,72 @@ std::vector<BackgroundList::Entry> ChangeScheduler::ShownSet() const {
     return shown_;
 }
 
-bool ChangeScheduler::ApplySet(const Set& set, WallpaperPosition position, int moved, bool tell, UserInterface& boxes) {
+void ChangeScheduler::PrepareNext() {
+    const Set set = services_.backgrounds.PeekNextSet(SetSize());
+    if (set.empty()) {
+        return;
+    }
+    Prepared request{{}, Position(), nullptr};
+    for (const BackgroundList::Entry& entry : set) {
+        request.paths.push_back(entry.Text());
+    }
+    std::lock_guard lock(prepareMutex_);
+    if (prepareClosed_) {
+        return;
+    }
+    ++prepareGeneration_;
+    prepared_.reset();
+    prepareRequest_ = std::move(request);
+    // Started with the first countdown: a program that never counts one down never has it.
+    if (!preparer_.Joinable()) {
+        preparer_ = WorkerThread([this, owner = services_.owner.lock()] { RunPreparer(); });
+    }
+    prepareAsked_.notify_one();
+}
+
+void ChangeScheduler::DropPrepared() {
+    std::lock_guard lock(prepareMutex_);
+    ++prepareGeneration_;
+    prepareRequest_.reset();
+    prepared_.reset();
+}
+
+std::shared_ptr<PreparedPictures> ChangeScheduler::TakePrepared(const std::vector<WString>& paths,
+                                                                WallpaperPosition position) {
+    std::lock_guard lock(prepareMutex_);
+    if (!prepared_ || prepared_->paths != paths || prepared_->position != position) {
+        return nullptr;
+    }
+    auto pictures = std::move(prepared_->pictures);
+    prepared_.reset();
+    return pictures;
+}
+
+void ChangeScheduler::RunPreparer() {
+    services_.applier.IdleThisThread();
+    std::unique_lock lock(prepareMutex_);
+    for (;;) {
+        prepareAsked_.wait(lock, [this] { return prepareClosed_ || prepareRequest_.has_value(); });
+        if (prepareClosed_) {
+            break;
+        }
+        Prepared request = std::move(*prepareRequest_);
+        prepareRequest_.reset();
+        const std::uint64_t generation = prepareGeneration_;
+        lock.unlock();
+        request.pictures = services_.applier.Prepare(request.paths, request.position);
+        lock.lock();
+        if (generation == prepareGeneration_ && request.pictures) {
+            prepared_ = std::move(request);
+            if (services_.onPrepared) {
+                services_.onPrepared();
+            }
+        }
+    }
+}
+
+bool ChangeScheduler::ApplySet(const Set& set, WallpaperPosition position, int moved, bool tell, UserInterface& boxes,
+                               const PreparedPictures* prepared) {
     std::vector<WString> paths;
     paths.reserve(set.size());
     for (const BackgroundList::Entry& entry : set) {
@@ -240,21 +322,24 @@ bool ChangeScheduler::ApplySet(const Set& set, WallpaperPosition position, int m
     }
     // Told as the desktop takes it: a change the user asked for at the same
     // moment is shown in the order the desktop made them.
-    return services_.applier.ApplyWallpapers(paths, position, boxes, [&] {
-        {
-            std::lock_guard lock(shownMutex_);
-            shown_ = set;
-        }
-        if (moved < 0) {
-            return;
-        }
-        if (tell) {
-            services_.views->PostChange(set.front().index, set.front().FileName());
-        }
-        if (services_.onShown) {
-            services_.onShown(moved);
-        }
-    });
+    return services_.applier.ApplyWallpapers(
+        paths, position, boxes,
+        [&] {
+            {
+                std::lock_guard lock(shownMutex_);
+                shown_ = set;
+            }
+            if (moved < 0) {
+                return;
+            }
+            if (tell) {
+                services_.views->PostChange(set.front().index, set.front().FileName());
+            }
+            if (services_.onShown) {
+                services_.onShown(moved);
+            }
+        },
+        prepared);
 }
 
 bool ChangeScheduler::ShowFirst(int index) {
@@ -302,6 +387,10 @@ void ChangeScheduler::RunCommands() {
         commands_.pop_front();
         lock.unlock();
         const bool shown = ApplySet(command.set, command.position, command.moved, true, services_.commandBoxes);
+        // The list's position or the layout may have moved: the next timed change is another one now.
+        if (IsCounting()) {
+            PrepareNext();
+        }
         if (command.done) {
             command.done(shown);
         }

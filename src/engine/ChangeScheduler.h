@@ -16,6 +16,7 @@
 
 namespace zarvo {
 
+class PreparedPictures;
 class UserInterface;
 class ViewUpdates;
 class WallpaperApplier;
@@ -79,6 +80,8 @@ public:
         // Each screen its own picture: a change takes as many backgrounds
         // of the order as the desktop has screens, the first screen's first.
         bool perScreen = false;
+        // Hears each next change made ready ahead, on the preparer's thread.
+        std::function<void()> onPrepared = {};
     };
 
     ChangeScheduler(Services services, ChangeCountdown interval, WallpaperPosition position);
@@ -182,7 +185,24 @@ private:
     // Applies the set through the applier with these boxes. Once the desktop
     // has it, it is what is shown; moved (when not -1) is told to onShown
     // and, with tell, the first screen's background to the views.
-    bool ApplySet(const Set& set, WallpaperPosition position, int moved, bool tell, UserInterface& boxes);
+    bool ApplySet(const Set& set, WallpaperPosition position, int moved, bool tell, UserInterface& boxes,
+                  const PreparedPictures* prepared = nullptr);
+
+    // The next timed change, made ready on a thread of its own at idle
+    // priority while the countdown runs, so that at zero it is only handed
+    // to the desktop. One at a time is held.
+    struct Prepared {
+        std::vector<WString> paths;
+        WallpaperPosition position;
+        std::shared_ptr<PreparedPictures> pictures;
+    };
+    // Asks for the set the next timed change would take now; what was
+    // prepared before goes.
+    void PrepareNext();
+    void DropPrepared();
+    // What was prepared, when it is for these paths at this position.
+    std::shared_ptr<PreparedPictures> TakePrepared(const std::vector<WString>& paths, WallpaperPosition position);
+    void RunPreparer();
     // Takes the set and hands its change to the commands' thread.
     bool ApplyAndShow(const std::function<Set()>& take, ChangeDone done);
     bool Queue(Command command);
@@ -215,6 +235,15 @@ private:
 
     mutable std::mutex shownMutex_;
     Set shown_;
+
+    std::mutex prepareMutex_;
+    std::condition_variable prepareAsked_;
+    std::optional<Prepared> prepareRequest_;
+    std::optional<Prepared> prepared_;
+    // Counts the requests and drops: a preparation finished after either is not kept.
+    std::uint64_t prepareGeneration_ = 0;
+    bool prepareClosed_ = false;
+    WorkerThread preparer_;
 };
 
 } // namespace zarvo

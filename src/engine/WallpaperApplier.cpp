@@ -53,8 +53,22 @@ bool WallpaperApplier::ApplyWallpaper(WStringView path, WallpaperPosition positi
 }
 
 bool WallpaperApplier::ApplyWallpapers(const std::vector<WString>& paths, WallpaperPosition position,
-                                       UserInterface& boxes, const std::function<void()>& whenSet) {
-    return Apply(paths, position, boxes, whenSet, Turn::Wait);
+                                       UserInterface& boxes, const std::function<void()>& whenSet,
+                                       const PreparedPictures* prepared) {
+    return Apply(paths, position, boxes, whenSet, Turn::Wait, prepared);
+}
+
+std::shared_ptr<PreparedPictures> WallpaperApplier::Prepare(const std::vector<WString>& paths,
+                                                            WallpaperPosition position) {
+    std::vector<std::filesystem::path> files;
+    for (const WString& path : paths) {
+        files.push_back(TextToPath(path));
+    }
+    return files.empty() ? nullptr : desktop_.Prepare(files, position);
+}
+
+void WallpaperApplier::IdleThisThread() {
+    system_.IdleThisThread();
 }
 
 std::vector<ScreenArea> WallpaperApplier::Screens() {
@@ -62,7 +76,7 @@ std::vector<ScreenArea> WallpaperApplier::Screens() {
 }
 
 bool WallpaperApplier::Apply(const std::vector<WString>& paths, WallpaperPosition position, UserInterface& boxes,
-                             const std::function<void()>& whenSet, Turn turn) {
+                             const std::function<void()>& whenSet, Turn turn, const PreparedPictures* prepared) {
     std::vector<std::filesystem::path> files;
     files.reserve(paths.size());
     for (const WString& path : paths) {
@@ -83,7 +97,12 @@ bool WallpaperApplier::Apply(const std::vector<WString>& paths, WallpaperPositio
         // sees one change after the other. The message box below is shown
         // outside the lock so that it blocks only its own thread.
         const auto desktopTurn = DesktopTurn(turn);
-        outcome = files.size() == 1 ? desktop_.Apply(files.front(), position) : desktop_.ApplyEach(files, position);
+        const auto shownPrepared = prepared != nullptr ? desktop_.ShowPrepared(*prepared) : std::nullopt;
+        if (shownPrepared) {
+            outcome = *shownPrepared;
+        } else {
+            outcome = files.size() == 1 ? desktop_.Apply(files.front(), position) : desktop_.ApplyEach(files, position);
+        }
         if (outcome == SetOutcome::Set && whenSet) {
             whenSet();
         }

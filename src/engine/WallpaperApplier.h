@@ -10,12 +10,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace zarvo {
 
 class Desktop;
+class PreparedPictures;
 class DialogWindow;
 class FileOps;
 class SystemInfo;
@@ -38,8 +40,16 @@ public:
                         const std::function<void()>& whenSet = {});
     // The same with a picture for each screen, in the order of Screens();
     // one path is one picture over the whole desktop.
+    // prepared: the same pictures done ahead (Prepare), shown as they are
+    // when they still hold.
     bool ApplyWallpapers(const std::vector<WString>& paths, WallpaperPosition position, UserInterface& boxes,
-                         const std::function<void()>& whenSet = {});
+                         const std::function<void()>& whenSet = {}, const PreparedPictures* prepared = nullptr);
+    // Reads, decodes and lays out the pictures ahead of their turn, beside
+    // any change under way; null when there is nothing to gain or they
+    // cannot be read.
+    std::shared_ptr<PreparedPictures> Prepare(const std::vector<WString>& paths, WallpaperPosition position);
+    // The calling thread works only when the machine is otherwise idle.
+    void IdleThisThread();
     // The screens that can each show a picture of their own, in their order;
     // empty where the desktop shows one over all.
     std::vector<ScreenArea> Screens();
@@ -68,7 +78,7 @@ public:
 private:
     enum class Turn { Wait, UntilTheEnd };
     bool Apply(const std::vector<WString>& paths, WallpaperPosition position, UserInterface& boxes,
-               const std::function<void()>& whenSet, Turn turn);
+               const std::function<void()>& whenSet, Turn turn, const PreparedPictures* prepared = nullptr);
     // The turn of one call at the desktop; not owned when the end's deadline
     // passed first.
     std::unique_lock<TimedGate> DesktopTurn(Turn turn);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zarvo {
@@ -22,6 +23,12 @@ enum class RestoreOutcome {
     Restored,
     NothingRecorded, // no state was recorded at start
     Refused,
+};
+
+// The work of a change done before its time, kept by the desktop that did it.
+class PreparedPictures {
+public:
+    virtual ~PreparedPictures() = default;
 };
 
 // The desktop's wallpaper. Positions are 0 center, 1 tile, 2 stretch, 3 fit,
@@ -48,6 +55,18 @@ public:
     virtual SetOutcome ApplyEach(const std::vector<std::filesystem::path>& images, int position) {
         return images.empty() ? SetOutcome::Refused : Apply(images.front(), position);
     }
+    // The work of a change done ahead of its turn, on any thread: the
+    // pictures read, decoded and laid out for the screens as they are now.
+    // Null where the desktop reads the files itself, or when a picture
+    // cannot be read (its turn then fails as it would have anyway).
+    virtual std::shared_ptr<PreparedPictures> Prepare(const std::vector<std::filesystem::path>& /*images*/,
+                                                      int /*position*/) {
+        return nullptr;
+    }
+    // Shows what was prepared when it still holds: the same screens, each
+    // file as it was read. Nothing when it does not: the caller then applies
+    // the pictures as usual.
+    virtual std::optional<SetOutcome> ShowPrepared(const PreparedPictures& /*prepared*/) { return std::nullopt; }
     // Whether this desktop lays a picture out by the positions 3 fit and 4
     // fill; without them only center, tile and stretch are offered.
     virtual bool KnowsFitAndFill() { return true; }

@@ -29,6 +29,9 @@ public:
     // setting (never exported, not in the registry), made when missing; empty
     // when it cannot be made or trusted.
     virtual std::filesystem::path ProgramStateFolder() { return {}; }
+    // Lowers the calling thread to the machine's idle processor and disk
+    // priority: its work is done only when nothing else wants the machine.
+    virtual void IdleThisThread() {}
 };
 
 } // namespace zarvo

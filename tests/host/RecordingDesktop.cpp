@@ -28,6 +28,56 @@ SetOutcome RecordingDesktop::ApplyEach(const std::vector<std::filesystem::path>&
     return SetOutcome::Set;
 }
 
+namespace {
+
+// Counts itself among the held while it lives.
+struct RecordedPreparation : PreparedPictures {
+    RecordedPreparation(RecordingDesktop::Change prepared, std::shared_ptr<std::atomic<long>> held)
+        : change(std::move(prepared)), count(std::move(held)) {
+        ++*count;
+    }
+    ~RecordedPreparation() override { --*count; }
+    RecordingDesktop::Change change;
+    std::shared_ptr<std::atomic<long>> count;
+};
+
+} // namespace
+
+std::shared_ptr<PreparedPictures> RecordingDesktop::Prepare(const std::vector<std::filesystem::path>& images,
+                                                            int position) {
+    std::lock_guard lock(mutex_);
+    if (!preparing_ || images.empty()) {
+        return nullptr;
+    }
+    Change change{images.front(), position, images.size() > 1 ? images : std::vector<std::filesystem::path>{}, true};
+    preparations_.push_back(change);
+    return std::make_shared<RecordedPreparation>(std::move(change), held_);
+}
+
+std::optional<SetOutcome> RecordingDesktop::ShowPrepared(const PreparedPictures& prepared) {
+    const auto* recorded = dynamic_cast<const RecordedPreparation*>(&prepared);
+    std::lock_guard lock(mutex_);
+    if (recorded == nullptr || refusing_) {
+        return std::nullopt;
+    }
+    changes_.push_back(recorded->change);
+    return SetOutcome::Set;
+}
+
+void RecordingDesktop::SetPreparing(bool preparing) {
+    std::lock_guard lock(mutex_);
+    preparing_ = preparing;
+}
+
+std::vector<RecordingDesktop::Change> RecordingDesktop::Preparations() const {
+    std::lock_guard lock(mutex_);
+    return preparations_;
+}
+
+long RecordingDesktop::PreparedHeld() const {
+    return held_->load();
+}
+
 std::vector<ScreenArea> RecordingDesktop::Screens() {
     std::lock_guard lock(mutex_);
     return screens_;

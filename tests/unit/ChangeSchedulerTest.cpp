@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -50,6 +52,11 @@ protected:
                                            },
                                            {}};
         services.perScreen = perScreen;
+        services.onPrepared = [this] {
+            std::lock_guard lock(preparedMutex_);
+            ++preparedCount_;
+            preparedChanged_.notify_all();
+        };
         scheduler_ = std::make_unique<ChangeScheduler>(std::move(services), ChangeCountdown{hours, minutes, 0},
                                                        position::Center);
     }
@@ -152,7 +159,16 @@ protected:
     std::filesystem::path Image(int index) const { return TextToPath(paths_[index]); }
     std::string Name(int index) const { return "image" + std::to_string(index) + ".jpg"; }
 
+    // Waits until the scheduler holds its count-th prepared change.
+    bool AwaitPrepared(int count) {
+        std::unique_lock lock(preparedMutex_);
+        return preparedChanged_.wait_for(lock, 30s, [&] { return preparedCount_ >= count; });
+    }
+
     test::JobRig rig_;
+    std::mutex preparedMutex_;
+    std::condition_variable preparedChanged_;
+    int preparedCount_ = 0;
     BackgroundList list_;
     std::shared_ptr<ViewUpdates> updates_ = ViewUpdates::Create(rig_.dispatcher, rig_.views.Views(), rig_.clock);
     std::vector<WString> paths_;
@@ -498,6 +514,42 @@ TEST_F(ChangeSchedulerTest, EachScreenTakesItsOwnPictureAndEveryChangeStepsTheWh
     EXPECT_EQ(list_.CurrentIndex(), 4);
     ASSERT_TRUE(Next());
     EXPECT_EQ(shown(), images({0, 1}));
+}
+
+// The next timed change is prepared while the countdown runs, so that at zero
+// it is only handed over; a change the user asks for meanwhile has the one
+// after it prepared instead, a new position is not shown from what was
+// prepared for the old one, and Stop and Pause let go of what was prepared.
+TEST_F(ChangeSchedulerTest, TheNextChangeIsPreparedAheadAndLetGoOnStop) {
+    rig_.desktop.SetPreparing(true);
+    Make(0, 0, 4);
+    const auto prepared = [&](std::size_t count) {
+        EXPECT_TRUE(AwaitPrepared(static_cast<int>(count)));
+        const auto preparations = rig_.desktop.Preparations();
+        return preparations.size() >= count ? preparations[count - 1].image : std::filesystem::path();
+    };
+    HandOver();
+    EXPECT_EQ(prepared(1), Image(1));
+    Ticks(30);
+    EXPECT_EQ(Applied(), Image(1));
+    EXPECT_TRUE(rig_.desktop.Changes().back().prepared);
+
+    EXPECT_EQ(prepared(2), Image(2));
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Applied(), Image(2));
+    EXPECT_FALSE(rig_.desktop.Changes().back().prepared) << "a change asked for is made as it comes";
+    EXPECT_EQ(prepared(3), Image(3));
+
+    ASSERT_TRUE(Position(position::Fill));
+    EXPECT_EQ(prepared(4), Image(3)) << "prepared again for the new position";
+    Ticks(31);
+    EXPECT_EQ(Applied(), Image(3));
+    EXPECT_EQ(rig_.desktop.Changes().back().position, position::Fill);
+    EXPECT_TRUE(rig_.desktop.Changes().back().prepared);
+
+    EXPECT_EQ(prepared(5), Image(0));
+    Stop();
+    EXPECT_EQ(rig_.desktop.PreparedHeld(), 0) << "nothing held while stopped";
 }
 
 // With one picture over the whole desktop nothing asks for the screens.

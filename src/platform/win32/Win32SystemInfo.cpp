@@ -30,6 +30,10 @@ std::filesystem::path Win32SystemInfo::ModulePath() {
     }
 }
 
+void Win32SystemInfo::IdleThisThread() {
+    SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN);
+}
+
 bool Win32SystemInfo::IsAdministrator() {
     SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
     PSID administrators = nullptr;

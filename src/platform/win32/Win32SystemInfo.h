@@ -16,6 +16,8 @@ public:
     std::filesystem::path LocalDataFolder() override;
     PictureFormats DecodableFormats() override;
     std::filesystem::path ProgramStateFolder() override { return LocalDataFolder(); }
+    // Background mode: idle processor, disk and memory priority.
+    void IdleThisThread() override;
     // %LOCALAPPDATA%\Zarvo Desktop with a trailing backslash, or empty when it
     // is not there and not to be created (or cannot be).
     static std::wstring DataFolder(bool create);

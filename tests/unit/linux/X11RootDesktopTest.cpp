@@ -170,6 +170,30 @@ TEST_F(X11RootDesktopTest, APictureThatFailedIsNotReadAgainUntilItChanges) {
     EXPECT_EQ(Root().At(160, 120), kGreen);
 }
 
+// A root picture composed ahead is shown as it was made while the file is as
+// it was read; a file written anew since is not shown from the old pixels,
+// and a picture that cannot be read is found when it is prepared.
+TEST_F(X11RootDesktopTest, APreparedPictureIsShownOnlyWhileItsFileIsAsItWasRead) {
+    const auto file = dir_.path() / "next.bmp";
+    WriteWholeFile(file, BmpBytes(Blocks({{kRed}}, 4)));
+    auto desktop = MakeDesktop();
+    const auto prepared = desktop.Prepare({file}, 2);
+    ASSERT_NE(prepared, nullptr);
+    EXPECT_EQ(desktop.ShowPrepared(*prepared), SetOutcome::Set);
+    EXPECT_EQ(Root().At(160, 120), kRed);
+
+    const auto again = desktop.Prepare({file}, 2);
+    ASSERT_NE(again, nullptr);
+    WriteWholeFile(file, BmpBytes(Blocks({{kGreen, kGreen}}, 4)));
+    EXPECT_FALSE(desktop.ShowPrepared(*again)) << "the file changed after it was read";
+    EXPECT_EQ(Root().At(160, 120), kRed);
+
+    const auto broken = dir_.path() / "broken.bmp";
+    WriteWholeFile(broken, "BM not a picture");
+    EXPECT_EQ(desktop.Prepare({broken}, 2), nullptr);
+    EXPECT_EQ(desktop.Apply(broken, 2), SetOutcome::Unreadable) << "its turn fails as it would have";
+}
+
 TEST_F(X11RootDesktopTest, FitAndFillKeepTheAspect) {
     // 32 x 16: fit leaves black bands above and below, fill crops the sides.
     const Picture picture = Blocks({{kRed, kGreen}}, 16);

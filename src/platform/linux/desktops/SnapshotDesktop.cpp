@@ -86,6 +86,16 @@ SetOutcome SnapshotDesktop::ApplyEach(const std::vector<std::filesystem::path>& 
     return Took(backEnd_->ApplyEach(shown, position));
 }
 
+std::shared_ptr<PreparedPictures> SnapshotDesktop::Prepare(const std::vector<std::filesystem::path>& images,
+                                                           int position) {
+    return backEnd_->DecodesPictures() ? backEnd_->Prepare(images, position) : nullptr;
+}
+
+std::optional<SetOutcome> SnapshotDesktop::ShowPrepared(const PreparedPictures& prepared) {
+    const auto outcome = backEnd_->ShowPrepared(prepared);
+    return outcome ? std::optional(Took(*outcome)) : std::nullopt;
+}
+
 SetOutcome SnapshotDesktop::Took(SetOutcome outcome) {
     std::lock_guard lock(mutex_);
     if (outcome == SetOutcome::Set && recorded_) {

@@ -22,6 +22,9 @@ public:
     SetOutcome Apply(const std::filesystem::path& image, int position) override;
     std::vector<ScreenArea> Screens() override;
     SetOutcome ApplyEach(const std::vector<std::filesystem::path>& images, int position) override;
+    // Only where the program decodes the pictures itself.
+    std::shared_ptr<PreparedPictures> Prepare(const std::vector<std::filesystem::path>& images, int position) override;
+    std::optional<SetOutcome> ShowPrepared(const PreparedPictures& prepared) override;
     bool GetWallpaper(WString* path, std::uint32_t* style) override;
 
     bool RecordState(bool keepCopy) override;

@@ -197,36 +197,55 @@ std::vector<ScreenArea> X11RootDesktop::Screens() {
     return X11Screens(connection.get());
 }
 
+std::optional<X11RootDesktop::Layout> X11RootDesktop::CurrentLayout() const {
+    Connection connection(displayName_);
+    if (connection.get() == nullptr) {
+        return std::nullopt;
+    }
+    Layout layout;
+    layout.width = DisplayWidth(connection.get(), DefaultScreen(connection.get()));
+    layout.height = DisplayHeight(connection.get(), DefaultScreen(connection.get()));
+    layout.screens = X11Screens(connection.get());
+    return layout;
+}
+
+std::optional<RgbImage> X11RootDesktop::Compose(const std::vector<std::filesystem::path>& images, int position,
+                                                const Layout& layout, bool eachScreen) {
+    if (!eachScreen || layout.screens.size() < 2) {
+        const auto stamp = StampOf(images.front(), layout.width, layout.height);
+        if (FailedBefore(stamp)) {
+            return std::nullopt;
+        }
+        auto canvas = ScreenCanvas::Make(images.front(), position, layout.width, layout.height);
+        if (!canvas) {
+            RememberFailure(stamp);
+        }
+        return canvas;
+    }
+    const auto& screens = layout.screens;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        if (FailedBefore(StampOf(images[i % images.size()], screens[i].width, screens[i].height))) {
+            return std::nullopt;
+        }
+    }
+    std::size_t failed = 0;
+    auto canvas = LayoutCanvas::Make(images, screens, {0, 0, layout.width, layout.height}, position, &failed);
+    if (!canvas && failed < screens.size()) {
+        RememberFailure(StampOf(images[failed % images.size()], screens[failed].width, screens[failed].height));
+    }
+    return canvas;
+}
+
 SetOutcome X11RootDesktop::ApplyEach(const std::vector<std::filesystem::path>& images, int position) {
     if (images.empty()) {
         return SetOutcome::Refused;
     }
-    int width = 0;
-    int height = 0;
-    std::vector<ScreenArea> screens;
-    {
-        Connection connection(displayName_);
-        if (connection.get() == nullptr) {
-            return SetOutcome::NoDesktop;
-        }
-        width = DisplayWidth(connection.get(), DefaultScreen(connection.get()));
-        height = DisplayHeight(connection.get(), DefaultScreen(connection.get()));
-        screens = X11Screens(connection.get());
+    const auto layout = CurrentLayout();
+    if (!layout) {
+        return SetOutcome::NoDesktop;
     }
-    if (screens.size() < 2) {
-        return Apply(images.front(), position);
-    }
-    for (std::size_t i = 0; i < screens.size(); ++i) {
-        if (FailedBefore(StampOf(images[i % images.size()], screens[i].width, screens[i].height))) {
-            return SetOutcome::Unreadable;
-        }
-    }
-    std::size_t failed = 0;
-    const auto canvas = LayoutCanvas::Make(images, screens, {0, 0, width, height}, position, &failed);
+    const auto canvas = Compose(images, position, *layout, true);
     if (!canvas) {
-        if (failed < screens.size()) {
-            RememberFailure(StampOf(images[failed % images.size()], screens[failed].width, screens[failed].height));
-        }
         return SetOutcome::Unreadable;
     }
     if (!Show(&*canvas)) {
@@ -234,6 +253,72 @@ SetOutcome X11RootDesktop::ApplyEach(const std::vector<std::filesystem::path>& i
     }
     std::error_code error;
     state_.Save(std::filesystem::absolute(images.front(), error), position);
+    return SetOutcome::Set;
+}
+
+namespace {
+
+// A root picture composed before its turn, with what it was made from.
+struct PreparedRoot : PreparedPictures {
+    std::vector<std::filesystem::path> images;
+    int position = 0;
+    X11RootDesktop::Layout layout;
+    std::vector<std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>>> files;
+    RgbImage canvas;
+};
+
+// What tells a file written anew from the one that was read.
+std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>>
+FileVersion(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    const auto written = error ? std::filesystem::file_time_type() : std::filesystem::last_write_time(file, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return std::pair{size, written};
+}
+
+} // namespace
+
+std::shared_ptr<PreparedPictures> X11RootDesktop::Prepare(const std::vector<std::filesystem::path>& images,
+                                                          int position) {
+    const auto layout = images.empty() ? std::nullopt : CurrentLayout();
+    if (!layout) {
+        return nullptr;
+    }
+    auto prepared = std::make_shared<PreparedRoot>();
+    prepared->images = images;
+    prepared->position = position;
+    prepared->layout = *layout;
+    // Taken before the read: a file written meanwhile then counts as changed.
+    for (const auto& image : images) {
+        prepared->files.push_back(FileVersion(image));
+    }
+    // As the applier hands them over: one picture is one over the whole root.
+    auto canvas = Compose(images, position, *layout, images.size() > 1);
+    if (!canvas) {
+        return nullptr;
+    }
+    prepared->canvas = std::move(*canvas);
+    return prepared;
+}
+
+std::optional<SetOutcome> X11RootDesktop::ShowPrepared(const PreparedPictures& prepared) {
+    const auto* root = dynamic_cast<const PreparedRoot*>(&prepared);
+    if (root == nullptr || CurrentLayout() != root->layout) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < root->images.size(); ++i) {
+        if (!root->files[i] || FileVersion(root->images[i]) != root->files[i]) {
+            return std::nullopt;
+        }
+    }
+    if (!Show(&root->canvas)) {
+        return SetOutcome::Refused;
+    }
+    std::error_code error;
+    state_.Save(std::filesystem::absolute(root->images.front(), error), root->position);
     return SetOutcome::Set;
 }
 

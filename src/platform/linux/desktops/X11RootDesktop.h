@@ -7,6 +7,7 @@
 #include <compare>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -32,9 +33,23 @@ public:
     std::vector<ScreenArea> Screens() override;
     // One root picture composed of each monitor's own.
     SetOutcome ApplyEach(const std::vector<std::filesystem::path>& images, int position) override;
+    // The root picture composed ahead; shown while the monitors and each
+    // file are as they were.
+    std::shared_ptr<PreparedPictures> Prepare(const std::vector<std::filesystem::path>& images, int position) override;
+    std::optional<SetOutcome> ShowPrepared(const PreparedPictures& prepared) override;
     bool GetWallpaper(WString* path, std::uint32_t* style) override;
 
     std::string Name() const override { return "x11-root"; }
+
+    // The root window's size and its monitors.
+    struct Layout {
+        int width = 0;
+        int height = 0;
+        std::vector<ScreenArea> screens;
+        bool operator==(const Layout&) const = default;
+    };
+    // Nothing without a display.
+    std::optional<Layout> CurrentLayout() const;
     bool DecodesPictures() const override { return true; }
     // The root picture's pixels, saved as a bitmap file; or that there is none.
     std::optional<std::string> Capture(const std::filesystem::path& folder) override;
@@ -57,6 +72,12 @@ private:
 
         auto operator<=>(const FileStamp&) const = default;
     };
+    // The root picture for the images on that layout: each monitor its own
+    // (one over the whole root where there is a single monitor), or with
+    // eachScreen false the first over the whole root. Nothing when one cannot
+    // be read, whose failure is then remembered.
+    std::optional<RgbImage> Compose(const std::vector<std::filesystem::path>& images, int position,
+                                    const Layout& layout, bool eachScreen);
     static std::optional<FileStamp> StampOf(const std::filesystem::path& image, int screenWidth, int screenHeight);
     bool FailedBefore(const std::optional<FileStamp>& stamp);
     void RememberFailure(const std::optional<FileStamp>& stamp);

@@ -3,6 +3,8 @@
 #include "platform/PlatformFactory.h"
 #include "platform/linux/session/StateFolder.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -16,6 +18,17 @@ std::filesystem::path PosixSystemInfo::ModulePath() {
 
 bool PosixSystemInfo::IsAdministrator() {
     return geteuid() == 0;
+}
+
+void PosixSystemInfo::IdleThisThread() {
+    // On Linux both apply to the calling thread alone when given its id.
+    const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+    ::setpriority(PRIO_PROCESS, thread, 19);
+    // The idle I/O class (3) of ioprio_set, which glibc does not wrap.
+    constexpr int kWhoProcess = 1;
+    constexpr int kClassIdle = 3;
+    constexpr int kClassShift = 13;
+    ::syscall(SYS_ioprio_set, kWhoProcess, static_cast<int>(thread), kClassIdle << kClassShift);
 }
 
 std::filesystem::path PosixSystemInfo::ProgramStateFolder() {

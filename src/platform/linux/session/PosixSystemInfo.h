@@ -11,6 +11,8 @@ public:
     WString DefaultBackgroundDirectory() override { return u"/usr/share/backgrounds"; }
     PictureFormats DecodableFormats() override;
     std::filesystem::path ProgramStateFolder() override;
+    // The lowest processor priority and the idle disk class.
+    void IdleThisThread() override;
 };
 
 } // namespace zarvo
