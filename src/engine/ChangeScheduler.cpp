@@ -259,7 +259,9 @@ void ChangeScheduler::PrepareNext() {
         request.paths.push_back(entry.Text());
     }
     std::lock_guard lock(prepareMutex_);
-    if (prepareClosed_) {
+    // Read under the lock that the drop after a stop takes: a request either
+    // comes before the drop or sees the stop.
+    if (prepareClosed_ || IsStopRequested()) {
         return;
     }
     ++prepareGeneration_;
