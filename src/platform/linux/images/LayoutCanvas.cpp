@@ -18,7 +18,9 @@ void DrawAt(RgbImage& target, const RgbImage& source, int left, int top) {
         return;
     }
     for (int y = std::max(0, -top); y < source.height && top + y < target.height; ++y) {
-        std::memcpy(&target.At(left + fromX, top + y), &source.At(fromX, y),
+        const std::uint32_t* row =
+            source.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(source.width);
+        std::memcpy(&target.At(left + fromX, top + y), row + fromX,
                     static_cast<std::size_t>(toX - fromX) * sizeof(std::uint32_t));
     }
 }
