@@ -1,12 +1,14 @@
 // A picture for each screen on the desktops that keep one for each, through
 // their own components: headless sway with two outputs, what each shows read
-// back with grim.
+// back with grim; xfconfd on a private session bus, told of two monitors.
 #include "common/PathText.h"
 #include "platform/linux/desktops/ProcessRunner.h"
 #include "platform/linux/desktops/SnapshotDesktop.h"
 #include "platform/linux/desktops/SwayDesktop.h"
+#include "platform/linux/desktops/XfceDesktop.h"
 #include "unit/linux/DesktopTestSupport.h"
 #include "unit/linux/HeadlessCompositor.h"
+#include "unit/linux/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,79 @@ TEST(EachScreenDesktop, SwayShowsEachOutputsOwnPictureAndPutsTheUsersBack) {
     EXPECT_EQ(desktop.RestoreState(), RestoreOutcome::Restored);
     EXPECT_TRUE(showsOnly("HEADLESS-1", 0x112233));
     EXPECT_TRUE(showsOnly("HEADLESS-2", 0x445566));
+}
+
+constexpr char kXfceChannel[] = "xfce4-desktop";
+
+std::string XfceList() {
+    return ProcessRunner::Run({"xfconf-query", "-c", kXfceChannel, "-l", "-v"}).output;
+}
+
+std::string XfceProperty(const std::string& property) {
+    std::string value = ProcessRunner::Run({"xfconf-query", "-c", kXfceChannel, "-p", property}).output;
+    if (!value.empty() && value.back() == '\n') {
+        value.pop_back();
+    }
+    return value;
+}
+
+TEST(EachScreenDesktop, XfceMonitorsKeepTheirOwnPictureOnEveryWorkspaceAndTheUsersComesBack) {
+    if (!PrivateSessionBus::Available() || !Installed("xfconf-query")) {
+        GTEST_SKIP() << "dbus-daemon or xfconf-query is not installed";
+    }
+    TempDir dir;
+    ScopedEnv env;
+    env.Set("HOME", dir.path().native());
+    env.Set("XDG_CONFIG_HOME", (dir.path() / "config").native());
+    env.Unset("DBUS_SESSION_BUS_ADDRESS");
+    env.Unset("DISPLAY");
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    // The user's: two workspaces' pictures on the first monitor, three on
+    // the whole screen; the second monitor has none yet.
+    const std::string base = "/backdrop/screen0/monitor";
+    const std::string user[] = {base + "DP-1/workspace0", base + "DP-1/workspace1", base + "screen/workspace0",
+                                base + "screen/workspace1", base + "screen/workspace2"};
+    for (const auto& folder : user) {
+        ASSERT_TRUE(ProcessRunner::Run({"xfconf-query", "-c", kXfceChannel, "-p", folder + "/last-image", "-n", "-t",
+                                        "string", "-s", "/theirs" + folder + ".jpg"})
+                        .Succeeded());
+    }
+    const std::string before = XfceList();
+
+    auto xfce = std::make_unique<XfceDesktop>(std::string());
+    // As RandR reports them: the second monitor, right of the first, first.
+    xfce->SetScreenSource([] {
+        return std::vector<ScreenArea>{{1920, 0, 1080, 1920, "HDMI-2"}, {0, 0, 1920, 1080, "DP-1"}};
+    });
+    SnapshotDesktop desktop(std::move(xfce), dir.path() / "state");
+    EXPECT_EQ(desktop.Screens(),
+              (std::vector<ScreenArea>{{0, 0, 1920, 1080, "DP-1"}, {1920, 0, 1080, 1920, "HDMI-2"}}));
+    ASSERT_TRUE(desktop.RecordState(false));
+    const auto first = dir.path() / "first.bmp";
+    const auto second = dir.path() / "second.bmp";
+    WriteWholeFile(first, BmpBytes(Blocks({{0xFF0000}}, 8)));
+    WriteWholeFile(second, BmpBytes(Blocks({{0x0000FF}}, 8)));
+    ASSERT_EQ(desktop.ApplyEach({first, second}, 3), SetOutcome::Set);
+
+    const struct {
+        std::string folder;
+        fs::path picture;
+    } expected[] = {{base + "DP-1/workspace0", first},    {base + "DP-1/workspace1", first},
+                    {base + "HDMI-2/workspace0", second}, {base + "screen/workspace0", first},
+                    {base + "screen/workspace1", first},  {base + "screen/workspace2", first}};
+    for (const auto& c : expected) {
+        EXPECT_EQ(XfceProperty(c.folder + "/last-image"), c.picture.native()) << c.folder;
+        EXPECT_EQ(XfceProperty(c.folder + "/image-style"), "4") << c.folder;
+    }
+    WString path;
+    std::uint32_t style = 0;
+    ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
+    EXPECT_EQ(path, PathToText(first));
+    EXPECT_EQ(style, 3u);
+
+    EXPECT_EQ(desktop.RestoreState(), RestoreOutcome::Restored);
+    EXPECT_EQ(XfceList(), before);
 }
 
 } // namespace
