@@ -1,13 +1,19 @@
 // A picture for each screen on the desktops that keep one for each, through
 // their own components: headless sway with two outputs, what each shows read
-// back with grim; xfconfd on a private session bus, told of two monitors.
+// back with grim; xfconfd on a private session bus, told of two monitors;
+// the stand-in for plasmashell, which runs the shell's scripts, with two screens.
 #include "common/PathText.h"
 #include "platform/linux/desktops/ProcessRunner.h"
 #include "platform/linux/desktops/SnapshotDesktop.h"
 #include "platform/linux/desktops/SwayDesktop.h"
 #include "platform/linux/desktops/XfceDesktop.h"
+#ifdef ZARVO_HAVE_PLASMA
+#include "platform/linux/desktops/FileUri.h"
+#include "platform/linux/desktops/plasma/PlasmaDesktop.h"
+#endif
 #include "unit/linux/DesktopTestSupport.h"
 #include "unit/linux/HeadlessCompositor.h"
+#include "unit/linux/PlasmaShellStandIn.h"
 #include "unit/linux/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +162,65 @@ TEST(EachScreenDesktop, XfceMonitorsKeepTheirOwnPictureOnEveryWorkspaceAndTheUse
     EXPECT_EQ(desktop.RestoreState(), RestoreOutcome::Restored);
     EXPECT_EQ(XfceList(), before);
 }
+
+#ifdef ZARVO_HAVE_PLASMA
+// What each desktop shows: its plugin and that plugin's configuration.
+std::string PlasmaShows(const fs::path& desktops) {
+    return ProcessRunner::Run({"node", "-e",
+                               "const d = JSON.parse(require('fs').readFileSync(process.argv[1], 'utf8'));"
+                               "console.log(JSON.stringify(d.map(x => [x.id, x.wallpaperPlugin,"
+                               " x.config['Wallpaper/' + x.wallpaperPlugin + '/General']])));",
+                               desktops.native()})
+        .output;
+}
+
+TEST(EachScreenDesktop, PlasmaDesktopsShowTheirScreensOwnPictureAndTheUsersComesBack) {
+    if (const std::string why = PlasmaShellStandIn::Missing(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    TempDir dir;
+    ScopedEnv env;
+    env.Unset("DBUS_SESSION_BUS_ADDRESS");
+    // The shell's screen 0 is right of its screen 1. A desktop on each, a
+    // slideshow and a plain colour; one of another activity on no screen.
+    const auto screens = dir.path() / "screens.json";
+    const auto desktops = dir.path() / "desktops.json";
+    WriteWholeFile(screens, "[[1920, 0, 1080, 1920], [0, 0, 1920, 1080]]");
+    WriteWholeFile(desktops, R"([
+ {"id": 1, "screen": 0, "wallpaperPlugin": "org.kde.slideshow",
+  "config": {"Wallpaper/org.kde.slideshow/General": {"SlidePaths": "/slides", "SlideInterval": 600}}},
+ {"id": 2, "screen": 1, "wallpaperPlugin": "org.kde.color",
+  "config": {"Wallpaper/org.kde.color/General": {"Color": "0,0,255"}}},
+ {"id": 3, "wallpaperPlugin": "org.kde.image",
+  "config": {"Wallpaper/org.kde.image/General": {"Image": "file:///old.jpg", "FillMode": 6}}}
+])");
+    PlasmaShellStandIn shell(desktops, screens);
+    ASSERT_TRUE(shell.Started());
+    const std::string before = PlasmaShows(desktops);
+
+    SnapshotDesktop desktop(std::make_unique<PlasmaDesktop>(), dir.path() / "state");
+    EXPECT_EQ(desktop.Screens(), (std::vector<ScreenArea>{{0, 0, 1920, 1080, "1"}, {1920, 0, 1080, 1920, "0"}}));
+    ASSERT_TRUE(desktop.RecordState(false));
+    const auto left = dir.path() / "left.bmp";
+    const auto right = dir.path() / "right.bmp";
+    WriteWholeFile(left, BmpBytes(Blocks({{0xFF0000}}, 8)));
+    WriteWholeFile(right, BmpBytes(Blocks({{0x0000FF}}, 8)));
+    ASSERT_EQ(desktop.ApplyEach({left, right}, 4), SetOutcome::Set);
+
+    const auto shown = [](const fs::path& picture) {
+        return "\"org.kde.image\",{\"Image\":\"" + FileUri::FromPath(picture.native()) + "\",\"FillMode\":2}";
+    };
+    EXPECT_EQ(PlasmaShows(desktops), "[[1," + shown(right) + "],[2," + shown(left) + "],[3," + shown(left) + "]]\n");
+    WString path;
+    std::uint32_t style = 0;
+    ASSERT_TRUE(desktop.GetWallpaper(&path, &style));
+    EXPECT_EQ(path, PathToText(left));
+    EXPECT_EQ(style, 4u);
+
+    EXPECT_EQ(desktop.RestoreState(), RestoreOutcome::Restored);
+    EXPECT_EQ(PlasmaShows(desktops), before);
+}
+#endif
 
 } // namespace
 } // namespace zarvo
