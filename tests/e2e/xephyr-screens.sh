@@ -45,7 +45,7 @@ make_picture '#00ff00' "$work/pictures/c-green.bmp"
 convert -size 64x48 xc:'#ffff00' -type TrueColor "BMP3:$work/old.bmp"
 
 color() { # x y: the root's pixel as RRGGBB
-    import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | tail -n 1 | grep -oiE '#[0-9a-f]{6}' | head -n 1
+    import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | tail -n 1 | grep -oiE '#[0-9a-f]{6}' | head -n 1 | tr -d '#'
 }
 # Every place looked at, "x,y=RRGGBB" each; waits until the root shows it.
 root_shows() {
