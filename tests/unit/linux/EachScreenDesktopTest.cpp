@@ -1,8 +1,10 @@
 // A picture for each screen on the desktops that keep one for each, through
 // their own components: headless sway with two outputs, what each shows read
 // back with grim; xfconfd on a private session bus, told of two monitors;
-// the stand-in for plasmashell, which runs the shell's scripts, with two screens.
+// the stand-in for plasmashell, which runs the shell's scripts, with two
+// screens; LXDE without its desktop program on an Xvfb of two Xinerama heads.
 #include "common/PathText.h"
+#include "platform/linux/desktops/PcmanfmDesktop.h"
 #include "platform/linux/desktops/ProcessRunner.h"
 #include "platform/linux/desktops/SnapshotDesktop.h"
 #include "platform/linux/desktops/SwayDesktop.h"
@@ -15,6 +17,8 @@
 #include "unit/linux/HeadlessCompositor.h"
 #include "unit/linux/PlasmaShellStandIn.h"
 #include "unit/linux/PrivateSessionBus.h"
+#include "unit/linux/PrivateXvfb.h"
+#include "unit/linux/X11TestDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +165,41 @@ TEST(EachScreenDesktop, XfceMonitorsKeepTheirOwnPictureOnEveryWorkspaceAndTheUse
 
     EXPECT_EQ(desktop.RestoreState(), RestoreOutcome::Restored);
     EXPECT_EQ(XfceList(), before);
+}
+
+// Without its desktop program LXDE shows the root window's picture, composed
+// of each monitor's own. Xvfb lays its two heads over each other from the
+// same corner: the taller one is first, the wider one drawn over it.
+TEST(EachScreenDesktop, LxdeWithoutItsDesktopProgramComposesTheRootOfEachHeadsPicture) {
+    if (!PrivateXvfb::Available()) {
+        GTEST_SKIP() << "Xvfb is not installed";
+    }
+    TempDir dir;
+    PrivateXvfb xvfb("640x480x24", {"-screen", "1", "480x640x24", "+xinerama"});
+    ASSERT_FALSE(xvfb.name().empty());
+    ScopedEnv env;
+    env.Set("DISPLAY", xvfb.name());
+    const auto state = dir.path() / "state";
+    SnapshotDesktop desktop(
+        std::make_unique<PcmanfmDesktop>(PcmanfmDesktop::Flavor::Gtk,
+                                         X11RootDesktop(xvfb.name(), WallpaperStateFile(state / "wallpaper-state"))),
+        state);
+    ASSERT_EQ(desktop.Screens(), (std::vector<ScreenArea>{{0, 0, 480, 640, {}}, {0, 0, 640, 480, {}}}));
+    const auto red = dir.path() / "red.bmp";
+    const auto blue = dir.path() / "blue.bmp";
+    WriteWholeFile(red, BmpBytes(Blocks({{0xFF0000}}, 8)));
+    WriteWholeFile(blue, BmpBytes(Blocks({{0x0000FF}}, 8)));
+    ASSERT_EQ(desktop.ApplyEach({red, blue}, 2), SetOutcome::Set);
+    X11TestDisplay x(xvfb.name());
+    int width = 0;
+    int height = 0;
+    const auto root = x.RootPixels(&width, &height);
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 640);
+    const auto at = [&](int px, int py) { return root[static_cast<std::size_t>(py * width + px)]; };
+    EXPECT_EQ(at(100, 600), 0xFF0000u) << "the taller head alone";
+    EXPECT_EQ(at(100, 100), 0x0000FFu) << "both heads";
+    EXPECT_EQ(at(600, 100), 0x0000FFu) << "the wider head alone";
 }
 
 #ifdef ZARVO_HAVE_PLASMA
