@@ -40,6 +40,15 @@ int ScreenAt(const std::vector<ScreenArea>& screens, int x, int y) {
     return nearest;
 }
 
+int PictureScreenOf(const std::vector<ScreenArea>& ordered, const ScreenArea& screen) {
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        if (ordered[i].SamePlace(screen)) {
+            return static_cast<int>(i);
+        }
+    }
+    return ScreenAt(ordered, screen.left, screen.top);
+}
+
 LayoutBounds BoundsOf(const std::vector<ScreenArea>& screens) {
     if (screens.empty()) {
         return {};

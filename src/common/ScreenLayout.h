@@ -41,6 +41,12 @@ std::vector<ScreenArea> OrderScreens(std::vector<ScreenArea> screens);
 // area is nearest to it; -1 when there are none.
 int ScreenAt(const std::vector<ScreenArea>& screens, int x, int y);
 
+// Which of the ordered screens (OrderScreens) shows the picture of a screen
+// as the desktop reports it: the one in its place (itself, or the one it
+// mirrors); failing that, the one that holds its top-left corner or is
+// nearest to it; -1 when there are none.
+int PictureScreenOf(const std::vector<ScreenArea>& ordered, const ScreenArea& screen);
+
 LayoutBounds BoundsOf(const std::vector<ScreenArea>& screens);
 
 } // namespace zarvo

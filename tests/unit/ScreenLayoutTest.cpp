@@ -39,12 +39,32 @@ TEST(ScreenLayoutTest, APointBelongsToTheScreenThatHoldsItOrTheNearest) {
     const std::vector<ScreenArea> screens = {{0, 0, 1920, 1080, {}}, {1920, 0, 1080, 1920, {}}};
     const struct {
         int x, y, screen;
-    } cases[] = {{0, 0, 0},       {1919, 1079, 0}, {1920, 0, 1},  {2999, 1919, 1},
-                 {100, 1500, 0},  {1900, 1500, 1}, {-50, 10, 0}, {5000, 10, 1}};
+    } cases[] = {{0, 0, 0},      {1919, 1079, 0}, {1920, 0, 1}, {2999, 1919, 1},
+                 {100, 1500, 0}, {1900, 1500, 1}, {-50, 10, 0}, {5000, 10, 1}};
     for (const auto& c : cases) {
         EXPECT_EQ(ScreenAt(screens, c.x, c.y), c.screen) << c.x << "," << c.y;
     }
     EXPECT_EQ(ScreenAt({}, 0, 0), -1);
+}
+
+TEST(ScreenLayoutTest, AReportedScreenShowsThePictureOfItsPlace) {
+    const std::vector<ScreenArea> reported = {
+        {1920, 0, 1080, 1920, "b"}, {0, 0, 1920, 1080, "a"}, {0, 0, 1920, 1080, "mirror of a"}};
+    const std::vector<ScreenArea> ordered = OrderScreens(reported);
+    const struct {
+        ScreenArea screen;
+        int picture;
+    } cases[] = {
+        {reported[0], 1},
+        {reported[1], 0},
+        {reported[2], 0},
+        {{1920, 100, 800, 600, "inside b"}, 1},
+        {{-800, 0, 800, 600, "left of everything"}, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PictureScreenOf(ordered, c.screen), c.picture) << c.screen.name;
+    }
+    EXPECT_EQ(PictureScreenOf({}, reported[0]), -1);
 }
 
 TEST(ScreenLayoutTest, TheBoundsHoldEveryScreen) {

@@ -3,6 +3,7 @@
 #include "platform/linux/desktops/FieldList.h"
 #include "platform/linux/desktops/FileUri.h"
 #include "platform/linux/desktops/GSettingsDesktop.h"
+#include "platform/linux/desktops/JsonValue.h"
 #include "platform/linux/desktops/ProcessRunner.h"
 #include "platform/linux/desktops/SwayDesktop.h"
 #include "unit/linux/DesktopTestSupport.h"
@@ -241,6 +242,45 @@ TEST_F(CommandDesktopTest, SwayQuotesPathsAndTakesALinkForTheRest) {
     EXPECT_EQ(style, 4u);
 }
 
+// Each output by its name, a mirror as the output it mirrors, an inactive
+// one not at all; each picture that needs a link gets one of its own.
+TEST_F(CommandDesktopTest, SwayGivesEachOutputItsPictureAndEachPictureItsLink) {
+    StandInPrograms tools(dir_.path() / "tools", {"swaymsg"});
+    // As get_outputs answers: the modes and the other rectangles carry sizes too.
+    tools.Reply("swaymsg", "-r", R"([
+ {"id": 4, "name": "DP-2", "active": true, "modes": [{"width": 800, "height": 600, "refresh": 60000}],
+  "deco_rect": {"x": 0, "y": 0, "width": 0, "height": 0},
+  "rect": {"x": 1920, "y": 0, "width": 1080, "height": 1920}, "make": "Ma\"ke \u00e9\ud83d\ude00", "scale": 1.0},
+ {"id": 3, "name": "eDP-1", "active": true, "marks": [], "nodes": [{"rect": {"x": 5, "y": 5, "width": 9, "height": 9}}],
+  "rect": {"x": 0, "y": 0, "width": 1920, "height": 1080}},
+ {"id": 5, "name": "HDMI-A-1", "active": true, "rect": {"x": 0, "y": 0, "width": 1920, "height": 1080}},
+ {"id": 6, "name": "DP-3", "active": false, "rect": {"x": 0, "y": 0, "width": 0, "height": 0}}
+])");
+    const auto links = dir_.path() / "state";
+    SwayDesktop sway(WallpaperStateFile(links / "wallpaper-state"), links);
+    EXPECT_EQ(sway.Screens(), (std::vector<ScreenArea>{{0, 0, 1920, 1080, "eDP-1"}, {1920, 0, 1080, 1920, "DP-2"}}));
+
+    const auto other = dir_.path() / "other 'pic'.png";
+    WriteWholeFile(other, "z");
+    ASSERT_EQ(sway.ApplyEach({picture_, other}, 3), SetOutcome::Set);
+    const std::string first = "\"'" + (links / "sway-wallpaper.jpg").native() + "'\"";
+    const std::string second = "\"'" + (links / "sway-wallpaper-2.png").native() + "'\"";
+    const std::vector<std::string> outputs = {"swaymsg", "-t", "get_outputs", "-r"};
+    EXPECT_EQ(tools.Calls(), (Calls{outputs,
+                                    outputs,
+                                    {"swaymsg", "output", "*", "bg", first, "fit"},
+                                    {"swaymsg", "output", "\"DP-2\"", "bg", second, "fit"},
+                                    {"swaymsg", "output", "\"eDP-1\"", "bg", first, "fit"},
+                                    {"swaymsg", "output", "\"HDMI-A-1\"", "bg", first, "fit"}}));
+    EXPECT_EQ(std::filesystem::read_symlink(links / "sway-wallpaper.jpg"), picture_);
+    EXPECT_EQ(std::filesystem::read_symlink(links / "sway-wallpaper-2.png"), other);
+    WString path;
+    std::uint32_t style = 0;
+    ASSERT_TRUE(sway.GetWallpaper(&path, &style));
+    EXPECT_EQ(path, PathToText(picture_));
+    EXPECT_EQ(style, 3u);
+}
+
 TEST(SwayConfiguration, BackgroundsAreFoundAsWritten) {
     const std::string config = "# output * bg /commented.png fill\n"
                                "set $wall /usr/share/w.png\n"
@@ -257,6 +297,56 @@ TEST(SwayConfiguration, BackgroundsAreFoundAsWritten) {
                                                                 {"DP-2", "#336699 solid_color"}}));
     for (const char* unwritable : {"/a'b.jpg", "/a\"b.jpg", "/a\\b.jpg", "/$HOME.jpg", "/a\nb.jpg", "relative.jpg"}) {
         EXPECT_FALSE(SwayDesktop::CommandArgument(unwritable)) << unwritable;
+    }
+}
+
+TEST(JsonValueTest, FieldsAreFoundAtTheirOwnDepthAndStringsComeBackUnescaped) {
+    const auto nested = JsonValue::Parse(R"( {"a": {"c": [1, {"c": "deep"}]}, "c" : "top", "c": "second"} )");
+    ASSERT_TRUE(nested);
+    ASSERT_NE(nested->Find("c"), nullptr);
+    EXPECT_EQ(nested->Find("c")->Text(), "top");
+    EXPECT_EQ(nested->Find("a")->Find("c")->Items().at(1).Find("c")->Text(), "deep");
+    EXPECT_EQ(nested->Find("missing"), nullptr);
+
+    const struct {
+        const char* json;
+        std::string text;
+    } strings[] = {
+        {R"("\"\\\/\b\f\n\r\t")", "\"\\/\b\f\n\r\t"},
+        {R"("caf\u00e9 \ud83d\ude00")", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
+        // Half a surrogate pair is no character.
+        {R"("\ud83dx\ude00")", "\xef\xbf\xbdx\xef\xbf\xbd"},
+        {"\"as is \xc3\xa9\"", "as is \xc3\xa9"},
+    };
+    for (const auto& c : strings) {
+        const auto value = JsonValue::Parse(c.json);
+        ASSERT_TRUE(value) << c.json;
+        EXPECT_EQ(value->kind(), JsonValue::Kind::String) << c.json;
+        EXPECT_EQ(value->Text(), c.text) << c.json;
+    }
+
+    const struct {
+        const char* json;
+        std::optional<int> number;
+    } numbers[] = {{"640", 640},
+                   {"-20", -20},
+                   {"1.0", 1},
+                   {"1e3", 1000},
+                   {"1.5", std::nullopt},
+                   {"99999999999", std::nullopt},
+                   {"\"7\"", std::nullopt},
+                   {"true", std::nullopt}};
+    for (const auto& c : numbers) {
+        const auto value = JsonValue::Parse(c.json);
+        ASSERT_TRUE(value) << c.json;
+        EXPECT_EQ(value->AsInt(), c.number) << c.json;
+    }
+
+    // Cut short, made up, or deeper than any answer: nothing, and no crash.
+    for (const std::string& bad : std::vector<std::string>{
+             R"({"a": 1,})", "[1 2]", R"("open)", R"({"a" 1})", "01", "1.", "-", "[] []", "\"\x01\"", R"("\x")",
+             R"("\u12")", "tru", "", std::string(100000, '['), std::string(100000, '{')}) {
+        EXPECT_FALSE(JsonValue::Parse(bad)) << bad.substr(0, 20);
     }
 }
 

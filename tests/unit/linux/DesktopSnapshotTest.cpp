@@ -744,6 +744,8 @@ TEST(LxqtDesktop, ThePictureGoesToItsDesktopProgram) {
         shown = rig.Pixel(160, 120) == 0xFF0000;
     }
     EXPECT_TRUE(shown);
+    // Its command line takes one picture for every screen.
+    EXPECT_TRUE(desktop->Screens().empty());
 }
 
 } // namespace

@@ -36,6 +36,8 @@ public:
     // Waits, within a generous bound, until what the output shows passes.
     bool ShowsSoon(const std::string& output, const std::function<bool(const RgbImage&)>& check);
 
+    // sway's IPC socket, for the program's own swaymsg.
+    const std::string& SwaySocket() const { return sway_socket_; }
     // A folder the compositor's own clients (swaybg) may read pictures from.
     const std::filesystem::path& Folder() const { return dir_.path(); }
 

@@ -11,10 +11,11 @@ namespace zarvo::desktoptest {
 
 // plasmashell as the Plasma back end meets it: the stand-in service on a bus
 // of the test's own, running each script against the desktops kept as JSON
-// in desktopsFile.
+// in desktopsFile, and the screens kept in screensFile (none without it).
 class PlasmaShellStandIn {
 public:
-    explicit PlasmaShellStandIn(const std::filesystem::path& desktopsFile);
+    explicit PlasmaShellStandIn(const std::filesystem::path& desktopsFile,
+                                const std::filesystem::path& screensFile = {});
 
     // Why it cannot run here; empty when it can.
     static std::string Missing();

@@ -216,6 +216,18 @@ SetOutcome PcmanfmDesktop::Apply(const std::filesystem::path& image, int positio
     return SetOutcome::Refused;
 }
 
+std::vector<ScreenArea> PcmanfmDesktop::Screens() {
+    return RunningProfile() ? std::vector<ScreenArea>{} : root_.Screens();
+}
+
+SetOutcome PcmanfmDesktop::ApplyEach(const std::vector<std::filesystem::path>& images, int position) {
+    if (images.empty()) {
+        return SetOutcome::Refused;
+    }
+    // The program may have started since the screens were counted.
+    return RunningProfile() ? Apply(images.front(), position) : root_.ApplyEach(images, position);
+}
+
 bool PcmanfmDesktop::GetWallpaper(WString* path, std::uint32_t* style) {
     const auto profile = RunningProfile();
     if (!profile) {

@@ -5,12 +5,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zarvo {
 
 // LXQt and LXDE: while their desktop program (pcmanfm-qt, pcmanfm) draws the
 // desktop over the root window, the picture is handed to it with
-// --set-wallpaper; without it the root window shows the picture itself.
+// --set-wallpaper, one for all its screens; without it the root window shows
+// the picture itself, or each monitor's own.
 class PcmanfmDesktop : public SnapshotBackEnd {
 public:
     enum class Flavor { Qt, Gtk };
@@ -18,6 +20,10 @@ public:
     PcmanfmDesktop(Flavor flavor, X11RootDesktop root);
 
     SetOutcome Apply(const std::filesystem::path& image, int position) override;
+    // None while the desktop program runs: its command line takes one
+    // picture for every screen.
+    std::vector<ScreenArea> Screens() override;
+    SetOutcome ApplyEach(const std::vector<std::filesystem::path>& images, int position) override;
     bool GetWallpaper(WString* path, std::uint32_t* style) override;
 
     std::string Name() const override { return flavor_ == Flavor::Qt ? "pcmanfm-qt" : "pcmanfm"; }

@@ -1,9 +1,9 @@
 #include "platform/linux/desktops/SwayDesktop.h"
 
-#include "common/Hex.h"
 #include "common/PathText.h"
 #include "common/Text.h"
 #include "platform/linux/desktops/FieldList.h"
+#include "platform/linux/desktops/JsonValue.h"
 #include "platform/linux/desktops/ProcessRunner.h"
 #include "platform/linux/session/StateFolder.h"
 
@@ -56,69 +56,27 @@ bool IsBackgroundWord(std::string_view word) {
 
 // The "config" string of get_config's JSON answer.
 std::optional<std::string> ConfigText(std::string_view json) {
-    const auto key = json.find("\"config\"");
-    if (key == std::string_view::npos) {
+    const auto answer = JsonValue::Parse(json);
+    const JsonValue* config = answer ? answer->Find("config") : nullptr;
+    if (config == nullptr || config->kind() != JsonValue::Kind::String) {
         return std::nullopt;
     }
-    const auto colon = json.find(':', key + 8);
-    const auto open = colon == std::string_view::npos ? colon : json.find('"', colon);
-    if (open == std::string_view::npos) {
+    return config->Text();
+}
+
+// An output's name as one argument of a sway command; nothing for a name
+// that cannot be written so.
+std::optional<std::string> NameArgument(std::string_view name) {
+    if (name.empty()) {
         return std::nullopt;
     }
-    std::string text;
-    for (size_t k = open + 1; k < json.size(); ++k) {
-        const char c = json[k];
-        if (c == '"') {
-            return text;
-        }
-        if (c != '\\') {
-            text += c;
-            continue;
-        }
-        if (++k >= json.size()) {
-            break;
-        }
-        switch (json[k]) {
-        case 'n':
-            text += '\n';
-            break;
-        case 't':
-            text += '\t';
-            break;
-        case 'r':
-            text += '\r';
-            break;
-        case 'b':
-            text += '\b';
-            break;
-        case 'f':
-            text += '\f';
-            break;
-        case 'u': {
-            if (k + 4 >= json.size()) {
-                return std::nullopt;
-            }
-            const auto unit = ParseHex(json.substr(k + 1, 4));
-            if (!unit) {
-                return std::nullopt;
-            }
-            std::uint32_t code = *unit;
-            k += 4;
-            if (code >= 0xD800 && code < 0xDC00 && k + 6 < json.size() && json[k + 1] == '\\' && json[k + 2] == 'u') {
-                const auto low = ParseHex(json.substr(k + 3, 4));
-                if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
-                    code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
-                    k += 6;
-                }
-            }
-            AppendUtf8(text, code);
-            break;
-        }
-        default:
-            text += json[k];
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '"' || c == '\\') {
+            return std::nullopt;
         }
     }
-    return std::nullopt;
+    return "\"" + std::string(name) + "\"";
 }
 
 bool Command(const std::string& command) {
@@ -191,47 +149,132 @@ std::vector<std::pair<std::string, std::string>> SwayDesktop::Backgrounds(std::s
     return found;
 }
 
+std::vector<ScreenArea> SwayDesktop::Outputs(std::string_view json) {
+    std::vector<ScreenArea> outputs;
+    const auto answer = JsonValue::Parse(json);
+    if (!answer || answer->kind() != JsonValue::Kind::Array) {
+        return outputs;
+    }
+    for (const JsonValue& output : answer->Items()) {
+        const JsonValue* active = output.Find("active");
+        const JsonValue* name = output.Find("name");
+        const JsonValue* rect = output.Find("rect");
+        if (active == nullptr || !active->IsTrue() || name == nullptr || name->kind() != JsonValue::Kind::String ||
+            rect == nullptr) {
+            continue;
+        }
+        const auto field = [&](const char* key) {
+            const JsonValue* value = rect->Find(key);
+            return value != nullptr ? value->AsInt() : std::nullopt;
+        };
+        const auto x = field("x");
+        const auto y = field("y");
+        const auto width = field("width");
+        const auto height = field("height");
+        if (x && y && width && height) {
+            outputs.push_back({*x, *y, *width, *height, name->Text()});
+        }
+    }
+    return outputs;
+}
+
+std::optional<std::string> SwayDesktop::Argument(const std::filesystem::path& absolute, std::size_t slot) {
+    if (auto argument = CommandArgument(absolute.native())) {
+        return argument;
+    }
+    // A link to the picture under a name that can be written, one for each
+    // screen's picture; it is replaced in one step, so sway never sees it
+    // half made.
+    std::string extension = absolute.extension().native();
+    if (!CommandArgument("/" + extension)) {
+        extension.clear();
+    }
+    const std::string base = slot == 0 ? "sway-wallpaper" : "sway-wallpaper-" + std::to_string(slot + 1);
+    const auto link = linkDirectory_ / (base + extension);
+    auto argument = CommandArgument(link.native());
+    if (!argument) {
+        return std::nullopt;
+    }
+    auto temporary = link;
+    temporary += "." + std::to_string(::getpid()) + ".tmp";
+    // The link is ours: it is made only in our private folder.
+    if (!StateFolder::Prepare(linkDirectory_)) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    std::filesystem::remove(temporary, error);
+    std::filesystem::create_symlink(absolute, temporary, error);
+    if (error) {
+        return std::nullopt;
+    }
+    std::filesystem::rename(temporary, link, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        return std::nullopt;
+    }
+    return argument;
+}
+
 SetOutcome SwayDesktop::Apply(const std::filesystem::path& image, int position) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(image, error);
-    if (error) {
-        return SetOutcome::Refused;
-    }
-    auto argument = CommandArgument(absolute.native());
+    const auto argument = error ? std::nullopt : Argument(absolute, 0);
     if (!argument) {
-        // A link to the picture under a name that can be written; it is
-        // replaced in one step, so sway never sees it half made.
-        std::string extension = absolute.extension().native();
-        if (!CommandArgument("/" + extension)) {
-            extension.clear();
-        }
-        const auto link = linkDirectory_ / ("sway-wallpaper" + extension);
-        argument = CommandArgument(link.native());
-        if (!argument) {
-            return SetOutcome::Refused;
-        }
-        auto temporary = link;
-        temporary += "." + std::to_string(::getpid()) + ".tmp";
-        // The link is ours: it is made only in our private folder.
-        if (!StateFolder::Prepare(linkDirectory_)) {
-            return SetOutcome::Refused;
-        }
-        std::filesystem::remove(temporary, error);
-        std::filesystem::create_symlink(absolute, temporary, error);
-        if (error) {
-            return SetOutcome::Refused;
-        }
-        std::filesystem::rename(temporary, link, error);
-        if (error) {
-            std::filesystem::remove(temporary, error);
-            return SetOutcome::Refused;
-        }
+        return SetOutcome::Refused;
     }
     const auto result = ProcessRunner::Run({"swaymsg", "output", "*", "bg", *argument, ModeOf(position)});
     if (!result.Succeeded()) {
         return result.started ? SetOutcome::Refused : SetOutcome::NoDesktop;
     }
     state_.Save(absolute, position);
+    return SetOutcome::Set;
+}
+
+std::vector<ScreenArea> SwayDesktop::Screens() {
+    const auto answer = ProcessRunner::Run({"swaymsg", "-t", "get_outputs", "-r"});
+    return answer.Succeeded() ? OrderScreens(Outputs(answer.output)) : std::vector<ScreenArea>{};
+}
+
+SetOutcome SwayDesktop::ApplyEach(const std::vector<std::filesystem::path>& images, int position) {
+    if (images.empty()) {
+        return SetOutcome::Refused;
+    }
+    const auto answer = ProcessRunner::Run({"swaymsg", "-t", "get_outputs", "-r"});
+    if (!answer.Succeeded()) {
+        return answer.started ? SetOutcome::Refused : SetOutcome::NoDesktop;
+    }
+    const std::vector<ScreenArea> outputs = Outputs(answer.output);
+    const std::vector<ScreenArea> ordered = OrderScreens(outputs);
+    if (ordered.size() < 2) {
+        return Apply(images.front(), position);
+    }
+    std::vector<std::filesystem::path> absolutes;
+    std::vector<std::string> arguments;
+    for (std::size_t i = 0; i < images.size() && i < ordered.size(); ++i) {
+        std::error_code error;
+        absolutes.push_back(std::filesystem::absolute(images[i], error));
+        auto argument = error ? std::nullopt : Argument(absolutes.back(), i);
+        if (!argument) {
+            return SetOutcome::Refused;
+        }
+        arguments.push_back(std::move(*argument));
+    }
+    const std::string mode = ModeOf(position);
+    // "*" first: sway lays it over every output's own setting. An output
+    // that comes later shows the first picture until the next change.
+    bool all = ProcessRunner::Run({"swaymsg", "output", "*", "bg", arguments.front(), mode}).Succeeded();
+    for (const ScreenArea& output : outputs) {
+        const int screen = PictureScreenOf(ordered, output);
+        const auto name = NameArgument(output.name);
+        if (screen >= 0 && name) {
+            const std::string& argument = arguments[static_cast<std::size_t>(screen) % arguments.size()];
+            all = ProcessRunner::Run({"swaymsg", "output", *name, "bg", argument, mode}).Succeeded() && all;
+        }
+    }
+    if (!all) {
+        return SetOutcome::Refused;
+    }
+    state_.Save(absolutes.front(), position);
     return SetOutcome::Set;
 }
 

@@ -3,6 +3,7 @@
 #include "common/PathText.h"
 #include "platform/linux/desktops/FieldList.h"
 #include "platform/linux/desktops/ProcessRunner.h"
+#include "platform/linux/desktops/X11Screens.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -47,7 +48,7 @@ std::optional<std::string> Query(const std::string& property) {
     return result.output;
 }
 
-bool Write(const std::string& property, const char* type, const std::string& value) {
+bool WriteProperty(const std::string& property, const char* type, const std::string& value) {
     // The value is one argument of its own after -s, so it can never be
     // taken for an option.
     return ProcessRunner::Run({"xfconf-query", "-c", kChannel, "-p", property, "-n", "-t", type, "-s", value})
@@ -95,9 +96,19 @@ void AskDisplay(const std::string& displayName, std::set<std::string>* monitors,
     XCloseDisplay(display);
 }
 
+// The monitor's name in a ".../monitorNAME/workspaceN" folder; nothing for another folder.
+std::optional<std::string> MonitorOf(const std::string& target) {
+    const auto workspace = target.rfind(kWorkspace);
+    if (!target.starts_with(kScreen) || workspace == std::string::npos || workspace < kScreen.size()) {
+        return std::nullopt;
+    }
+    return target.substr(kScreen.size(), workspace - kScreen.size());
+}
+
 } // namespace
 
-XfceDesktop::XfceDesktop(std::string displayName) : displayName_(std::move(displayName)) {}
+XfceDesktop::XfceDesktop(std::string displayName)
+    : displayName_(std::move(displayName)), screens_([display = displayName_] { return X11ScreensOf(display); }) {}
 
 int XfceDesktop::ImageStyleOf(int position) {
     return position >= 0 && position < 5 ? kStyles[position] : kStyles[0];
@@ -112,12 +123,30 @@ int XfceDesktop::PositionOf(int imageStyle) {
     return 0;
 }
 
-std::vector<std::string> XfceDesktop::Targets() const {
-    std::set<std::string> monitors{kWholeScreen};
+std::vector<ScreenArea> XfceDesktop::NamedMonitors() const {
+    auto monitors = screens_ ? screens_() : std::vector<ScreenArea>{};
+    for (const ScreenArea& monitor : monitors) {
+        // A name that would take the property to another folder is none.
+        if (monitor.name.empty() || monitor.name.find('/') != std::string::npos) {
+            return {};
+        }
+    }
+    return monitors;
+}
+
+std::vector<ScreenArea> XfceDesktop::Screens() {
+    return OrderScreens(NamedMonitors());
+}
+
+std::vector<std::string> XfceDesktop::Targets(const std::vector<ScreenArea>& monitors) const {
+    std::set<std::string> names{kWholeScreen};
+    for (const ScreenArea& monitor : monitors) {
+        names.insert(monitor.name);
+    }
     int workspaces = 1;
-    AskDisplay(displayName_, &monitors, &workspaces);
+    AskDisplay(displayName_, &names, &workspaces);
     std::set<std::string> targets;
-    for (const auto& monitor : monitors) {
+    for (const auto& monitor : names) {
         for (int workspace = 0; workspace < workspaces; ++workspace) {
             targets.insert(std::string(kScreen) + monitor + std::string(kWorkspace) + std::to_string(workspace));
         }
@@ -142,17 +171,35 @@ std::vector<std::string> XfceDesktop::Targets() const {
     return {targets.begin(), targets.end()};
 }
 
-SetOutcome XfceDesktop::Apply(const std::filesystem::path& image, int position) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(image, error);
-    if (error) {
+SetOutcome XfceDesktop::Write(const std::vector<ScreenArea>& monitors, const std::vector<std::filesystem::path>& images,
+                              int position) {
+    const std::vector<ScreenArea> ordered = OrderScreens(monitors);
+    std::vector<std::filesystem::path> absolutes;
+    for (std::size_t i = 0; i < images.size() && i < std::max<std::size_t>(ordered.size(), 1); ++i) {
+        std::error_code error;
+        absolutes.push_back(std::filesystem::absolute(images[i], error));
+        if (error) {
+            return SetOutcome::Refused;
+        }
+    }
+    if (absolutes.empty()) {
         return SetOutcome::Refused;
     }
+    const auto pictureOf = [&](const std::string& target) -> const std::filesystem::path& {
+        const auto name = MonitorOf(target);
+        for (const ScreenArea& monitor : monitors) {
+            if (name && monitor.name == *name) {
+                const int screen = PictureScreenOf(ordered, monitor);
+                return absolutes[static_cast<std::size_t>(std::max(screen, 0)) % absolutes.size()];
+            }
+        }
+        return absolutes.front();
+    };
     const std::string style = std::to_string(ImageStyleOf(position));
     bool all = true;
-    for (const auto& target : Targets()) {
-        all = Write(target + kLastImage, "string", absolute.native()) && all;
-        all = Write(target + kImageStyle, "int", style) && all;
+    for (const auto& target : Targets(monitors)) {
+        all = WriteProperty(target + kLastImage, "string", pictureOf(target).native()) && all;
+        all = WriteProperty(target + kImageStyle, "int", style) && all;
     }
     if (!all && !ProcessRunner::Run({"xfconf-query", "--version"}).started) {
         return SetOutcome::NoDesktop;
@@ -160,9 +207,24 @@ SetOutcome XfceDesktop::Apply(const std::filesystem::path& image, int position) 
     return all ? SetOutcome::Set : SetOutcome::Refused;
 }
 
+SetOutcome XfceDesktop::Apply(const std::filesystem::path& image, int position) {
+    return Write(NamedMonitors(), {image}, position);
+}
+
+SetOutcome XfceDesktop::ApplyEach(const std::vector<std::filesystem::path>& images, int position) {
+    if (images.empty()) {
+        return SetOutcome::Refused;
+    }
+    return Write(NamedMonitors(), images, position);
+}
+
 bool XfceDesktop::GetWallpaper(WString* path, std::uint32_t* style) {
-    // The first workspace's picture of the first monitor that has one.
-    for (const auto& target : Targets()) {
+    const std::vector<ScreenArea> monitors = NamedMonitors();
+    std::vector<std::string> targets = Targets(monitors);
+    if (const auto ordered = OrderScreens(monitors); !ordered.empty()) {
+        targets.insert(targets.begin(), std::string(kScreen) + ordered.front().name + std::string(kWorkspace) + "0");
+    }
+    for (const auto& target : targets) {
         const auto file = Query(target + kLastImage);
         if (!file) {
             continue;
@@ -188,7 +250,7 @@ std::optional<std::string> XfceDesktop::Capture(const std::filesystem::path&) {
         return std::nullopt;
     }
     std::vector<std::string> fields;
-    for (const auto& target : Targets()) {
+    for (const auto& target : Targets(NamedMonitors())) {
         for (const auto& property : kProperties) {
             const std::string name = target + property.suffix;
             const auto value = Query(name);
@@ -210,7 +272,7 @@ bool XfceDesktop::Put(std::string_view state, const std::filesystem::path&) {
     for (size_t k = 0; k < fields->size(); k += 4) {
         const std::string& name = (*fields)[k];
         if ((*fields)[k + 2] == kPresent) {
-            all = Write(name, (*fields)[k + 1].c_str(), (*fields)[k + 3]) && all;
+            all = WriteProperty(name, (*fields)[k + 1].c_str(), (*fields)[k + 3]) && all;
         } else if (Query(name)) {
             // It did not exist before: gone again, so xfdesktop falls back as it did.
             all = ProcessRunner::Run({"xfconf-query", "-c", kChannel, "-p", name, "-r"}).Succeeded() && all;

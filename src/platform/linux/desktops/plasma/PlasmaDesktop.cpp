@@ -11,7 +11,9 @@
 #include <QUrl>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 namespace zarvo {
 
@@ -20,9 +22,33 @@ namespace {
 // center, tile, stretch, fit (PreserveAspectFit), fill (PreserveAspectCrop)
 constexpr std::array<int, 5> kFillModes = {6, 3, 0, 1, 2};
 
-constexpr char kGetScript[] = "var d = desktops()[0];"
+// The image of the desktop on the screen numbered first (the first desktop
+// when none is there).
+constexpr char kGetScript[] = "var all = desktops();"
+                              "var d = all[0];"
+                              "for (var i = 0; i < all.length; i++) {"
+                              " if (all[i].screen == first) { d = all[i]; break; }"
+                              "}"
                               "d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];"
                               "print(d.readConfig(\"FillMode\") + \"\\n\" + d.readConfig(\"Image\"));";
+
+// Each screen's number and its place, as [number, x, y, width, height].
+constexpr char kScreensScript[] = "var found = [];"
+                                  "for (var s = 0; s < screenCount; s++) {"
+                                  " var g = screenGeometry(s);"
+                                  " found.push([s, g.x, g.y, g.width, g.height]);"
+                                  "}"
+                                  "print(JSON.stringify(found));";
+
+// Every desktop shows the image plugin with the image imageOf(d) and fillMode.
+constexpr char kSetScript[] = "var all = desktops();"
+                              "for (var i = 0; i < all.length; i++) {"
+                              " var d = all[i];"
+                              " d.wallpaperPlugin = \"org.kde.image\";"
+                              " d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];"
+                              " d.writeConfig(\"Image\", imageOf(d));"
+                              " d.writeConfig(\"FillMode\", fillMode);"
+                              "}";
 
 constexpr char kCaptureScript[] = "var saved = [];"
                                   "var all = desktops();"
@@ -64,13 +90,22 @@ struct Answer {
 };
 
 // A connection of our own: one that notices when its bus has gone and is
-// then made again, instead of the process-wide one Qt keeps for good.
+// then made again, instead of the process-wide one Qt keeps for good. It is
+// made to the address the session names now: the D-Bus library reads the
+// session's address only once for a process, and would go on trying a bus
+// that has gone when the session's bus is another one now.
 QDBusConnection SessionBus() {
     static const QString name = QStringLiteral("zarvo-plasma");
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-    if (!bus.isConnected()) {
+    static std::mutex lock;
+    static QString madeFor;
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    const std::lock_guard<std::mutex> hold(lock);
+    QDBusConnection bus(name);
+    if (!bus.isConnected() || address != madeFor) {
         QDBusConnection::disconnectFromBus(name);
-        bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        bus = address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
+                                : QDBusConnection::connectToBus(address, name);
+        madeFor = address;
     }
     return bus;
 }
@@ -106,6 +141,21 @@ std::string Literal(const QString& text) {
     return json.toStdString();
 }
 
+// The picture as the URL Plasma opens; nothing for a path it cannot name
+// (Plasma, on Qt, names files in UTF-8).
+std::optional<std::string> ImageUrl(const std::filesystem::path& image) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(image, error);
+    if (error) {
+        return std::nullopt;
+    }
+    const QString file = QFile::decodeName(QByteArray::fromStdString(absolute.native()));
+    if (QFile::encodeName(file).toStdString() != absolute.native()) {
+        return std::nullopt;
+    }
+    return Literal(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
+}
+
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n')) {
         text.remove_prefix(1);
@@ -136,34 +186,76 @@ int PlasmaDesktop::PositionOf(int fillMode) {
 }
 
 SetOutcome PlasmaDesktop::Apply(const std::filesystem::path& image, int position) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(image, error);
-    if (error) {
+    const auto url = ImageUrl(image);
+    if (!url) {
         return SetOutcome::Refused;
     }
-    // Plasma, on Qt, names files in UTF-8: a name that is not has no URI it would open.
-    const QString file = QFile::decodeName(QByteArray::fromStdString(absolute.native()));
-    if (QFile::encodeName(file).toStdString() != absolute.native()) {
+    return Evaluate("var fillMode = " + std::to_string(FillModeOf(position)) +
+                    ";"
+                    "var imageOf = function (d) { return " +
+                    *url + "; };" + kSetScript)
+        .outcome;
+}
+
+std::vector<ScreenArea> PlasmaDesktop::ShellScreens() {
+    std::vector<ScreenArea> screens;
+    const auto answer = Evaluate(kScreensScript);
+    if (answer.outcome != SetOutcome::Set) {
+        return screens;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(answer.output));
+    for (const QJsonValue& entry : document.array()) {
+        const QJsonArray screen = entry.toArray();
+        if (screen.size() != 5 || !screen[0].isDouble()) {
+            continue;
+        }
+        // Plasma's places are in its logical pixels, which may come in fractions.
+        const auto at = [&](int k) { return static_cast<int>(std::lround(screen[k].toDouble())); };
+        screens.push_back({at(1), at(2), at(3), at(4), std::to_string(at(0))});
+    }
+    return screens;
+}
+
+std::vector<ScreenArea> PlasmaDesktop::Screens() {
+    return OrderScreens(ShellScreens());
+}
+
+SetOutcome PlasmaDesktop::ApplyEach(const std::vector<std::filesystem::path>& images, int position) {
+    if (images.empty()) {
         return SetOutcome::Refused;
     }
-    const std::string script = "var image = " + Literal(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)) +
-                               ";"
-                               "var fillMode = " +
-                               std::to_string(FillModeOf(position)) +
-                               ";"
-                               "var all = desktops();"
-                               "for (var i = 0; i < all.length; i++) {"
-                               " var d = all[i];"
-                               " d.wallpaperPlugin = \"org.kde.image\";"
-                               " d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];"
-                               " d.writeConfig(\"Image\", image);"
-                               " d.writeConfig(\"FillMode\", fillMode);"
-                               "}";
-    return Evaluate(script).outcome;
+    const std::vector<ScreenArea> screens = ShellScreens();
+    const std::vector<ScreenArea> ordered = OrderScreens(screens);
+    if (ordered.size() < 2) {
+        return Apply(images.front(), position);
+    }
+    std::vector<std::string> urls;
+    for (std::size_t i = 0; i < images.size() && i < ordered.size(); ++i) {
+        auto url = ImageUrl(images[i]);
+        if (!url) {
+            return SetOutcome::Refused;
+        }
+        urls.push_back(std::move(*url));
+    }
+    // Each screen's number with its picture; a desktop on no screen we know
+    // of shows the first.
+    std::string byScreen;
+    for (const ScreenArea& screen : screens) {
+        const int picture = std::max(0, PictureScreenOf(ordered, screen));
+        byScreen += "\"" + screen.name + "\": " + urls[static_cast<std::size_t>(picture) % urls.size()] + ",";
+    }
+    return Evaluate("var fillMode = " + std::to_string(FillModeOf(position)) + ";var images = {" + byScreen +
+                    "};"
+                    "var imageOf = function (d) {"
+                    " return images.hasOwnProperty(String(d.screen)) ? images[String(d.screen)] : " +
+                    urls.front() + "; };" + kSetScript)
+        .outcome;
 }
 
 bool PlasmaDesktop::GetWallpaper(WString* path, std::uint32_t* style) {
-    const auto answer = Evaluate(kGetScript);
+    const auto screens = Screens();
+    const auto answer =
+        Evaluate("var first = " + (screens.empty() ? std::string("-1") : screens.front().name) + ";" + kGetScript);
     if (answer.outcome != SetOutcome::Set) {
         return false;
     }
