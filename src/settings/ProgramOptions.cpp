@@ -7,10 +7,8 @@ namespace zarvo {
 
 namespace {
 constexpr ProgramOptionField kFields[] = {
-    {keys::Formats, &ProgramOptions::Formats},
-    {keys::Watch, &ProgramOptions::Watch},
-    {keys::Resume, &ProgramOptions::Resume},
-    {keys::OnWake, &ProgramOptions::OnWake},
+    {keys::Formats, &ProgramOptions::Formats},     {keys::Watch, &ProgramOptions::Watch},
+    {keys::Resume, &ProgramOptions::Resume},       {keys::OnWake, &ProgramOptions::OnWake},
     {keys::PerScreen, &ProgramOptions::PerScreen},
 };
 } // namespace

@@ -13,10 +13,10 @@ class RegistryKey;
 // reads as 0 (off) and is no failure, and a first start writes none of them.
 // Like the others they are read at each Start.
 struct ProgramOptions {
-    std::uint32_t Formats = 0; // also PNG, WebP and AVIF pictures
-    std::uint32_t Watch = 0;   // pictures that arrive in or leave the folders while the change runs
-    std::uint32_t Resume = 0;  // a Start goes on after the picture shown last
-    std::uint32_t OnWake = 0;  // a new picture after the computer wakes or the session is unlocked
+    std::uint32_t Formats = 0;   // also PNG, WebP and AVIF pictures
+    std::uint32_t Watch = 0;     // pictures that arrive in or leave the folders while the change runs
+    std::uint32_t Resume = 0;    // a Start goes on after the picture shown last
+    std::uint32_t OnWake = 0;    // a new picture after the computer wakes or the session is unlocked
     std::uint32_t PerScreen = 0; // each screen its own picture
 };
 

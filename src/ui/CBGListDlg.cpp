@@ -116,7 +116,8 @@ void CBGListDlg::SetWallpaper() {
     if (mark >= 0) {
         // The screen that shows this window takes the picture.
         const ScreenRect list = window()->ItemScreenRect(idc::BackgroundsListView);
-        job_.SetWallpaperFromRow(mark, list.left + (list.right - list.left) / 2, list.top + (list.bottom - list.top) / 2);
+        job_.SetWallpaperFromRow(mark, list.left + (list.right - list.left) / 2,
+                                 list.top + (list.bottom - list.top) / 2);
     }
 }
 

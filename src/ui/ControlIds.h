@@ -60,11 +60,11 @@ constexpr int LoadingName = 1015;   // the folder or file being read
 constexpr int LoadingCancel = 1017; // "Cancel"
 
 // The Options dialog: one check box for each setting of its own.
-constexpr int FormatsCheck = 1210; // "Also use PNG, WebP and AVIF pictures"
-constexpr int FormatsNote = 1211;  // which of those this machine cannot read
-constexpr int ResumeCheck = 1212;  // "Continue where it stopped"
-constexpr int OnWakeCheck = 1213;  // "New picture after sleep or unlock"
-constexpr int WatchCheck = 1214;   // "Watch the folders for new pictures"
+constexpr int FormatsCheck = 1210;   // "Also use PNG, WebP and AVIF pictures"
+constexpr int FormatsNote = 1211;    // which of those this machine cannot read
+constexpr int ResumeCheck = 1212;    // "Continue where it stopped"
+constexpr int OnWakeCheck = 1213;    // "New picture after sleep or unlock"
+constexpr int WatchCheck = 1214;     // "Watch the folders for new pictures"
 constexpr int PerScreenCheck = 1215; // "A different picture on each screen"
 
 // The backgrounds list.

@@ -24,7 +24,9 @@ inline std::vector<TabOrder> ExpectedTabOrders(int checkedSortChoice) {
                      idc::OpenImageButton, idc::OpenDirectoryButton, idc::HoursEdit,           idc::MinutesEdit,
                      idc::MoveUpButton,    idc::MoveDownButton}},
         {idd::BackgroundsList, {idc::BackgroundsListView, idc::SetWallpaperButton, idc::PreviewButton}},
-        {idd::Options, {idc::FormatsCheck, idc::WatchCheck, idc::ResumeCheck, idc::OnWakeCheck, idc::PerScreenCheck, cmd::Ok, cmd::Cancel}},
+        {idd::Options,
+         {idc::FormatsCheck, idc::WatchCheck, idc::ResumeCheck, idc::OnWakeCheck, idc::PerScreenCheck, cmd::Ok,
+          cmd::Cancel}},
     };
 }
 

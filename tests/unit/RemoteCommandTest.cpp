@@ -91,7 +91,8 @@ TEST(RemoteCommand, StatusSurvivesTheWireAndPrintsAsLinesOrJson) {
     ASSERT_TRUE(withScreens);
     EXPECT_EQ(withScreens->screens, status.screens);
     EXPECT_EQ(withScreens->options, status.options);
-    EXPECT_TRUE(StatusLines(status).ends_with("resume: 0\nscreen1: /pictures/a.jpg\nscreen2: /pictures/formats=1\\tb.jpg\n"))
+    EXPECT_TRUE(
+        StatusLines(status).ends_with("resume: 0\nscreen1: /pictures/a.jpg\nscreen2: /pictures/formats=1\\tb.jpg\n"))
         << StatusLines(status);
     EXPECT_TRUE(StatusJson(status).ends_with(
         "\"resume\":0,\"screens\":[\"/pictures/a.jpg\",\"/pictures/formats=1\\u0009b.jpg\"]}\n"))

@@ -2,8 +2,8 @@
 
 #include "common/ScreenLayout.h"
 
-#include <cstdint>
 #include "platform/linux/images/RgbImage.h"
+#include <cstdint>
 
 #include <filesystem>
 #include <optional>
