@@ -163,11 +163,7 @@ void ChangeScheduler::Run(std::uint64_t run, ChangerStart start, ChangeCountdown
             }
             const Set set = services_.backgrounds.NextSet(SetSize());
             if (!set.empty()) {
-                std::vector<WString> paths;
-                for (const BackgroundList::Entry& entry : set) {
-                    paths.push_back(entry.Text());
-                }
-                const auto prepared = TakePrepared(paths, Position());
+                const auto prepared = TakePrepared(PathsOf(set), Position());
                 ApplySet(set, Position(), set.back().index, true, services_.workerBoxes, prepared.get());
             }
             PrepareNext();
@@ -254,10 +250,7 @@ void ChangeScheduler::PrepareNext() {
     if (set.empty()) {
         return;
     }
-    Prepared request{{}, Position(), nullptr};
-    for (const BackgroundList::Entry& entry : set) {
-        request.paths.push_back(entry.Text());
-    }
+    Prepared request{PathsOf(set), Position(), nullptr};
     std::lock_guard lock(prepareMutex_);
     // Read under the lock that the drop after a stop takes: a request either
     // comes before the drop or sees the stop.
@@ -315,13 +308,18 @@ void ChangeScheduler::RunPreparer() {
     }
 }
 
-bool ChangeScheduler::ApplySet(const Set& set, WallpaperPosition position, int moved, bool tell, UserInterface& boxes,
-                               const PreparedPictures* prepared) {
+std::vector<WString> ChangeScheduler::PathsOf(const Set& set) {
     std::vector<WString> paths;
     paths.reserve(set.size());
     for (const BackgroundList::Entry& entry : set) {
         paths.push_back(entry.Text());
     }
+    return paths;
+}
+
+bool ChangeScheduler::ApplySet(const Set& set, WallpaperPosition position, int moved, bool tell, UserInterface& boxes,
+                               const PreparedPictures* prepared) {
+    const std::vector<WString> paths = PathsOf(set);
     // Told as the desktop takes it: a change the user asked for at the same
     // moment is shown in the order the desktop made them.
     return services_.applier.ApplyWallpapers(
@@ -388,7 +386,10 @@ void ChangeScheduler::RunCommands() {
         Command command = std::move(commands_.front());
         commands_.pop_front();
         lock.unlock();
-        const bool shown = ApplySet(command.set, command.position, command.moved, true, services_.commandBoxes);
+        // Next often asks for just what was prepared for the countdown.
+        const auto prepared = TakePrepared(PathsOf(command.set), command.position);
+        const bool shown =
+            ApplySet(command.set, command.position, command.moved, true, services_.commandBoxes, prepared.get());
         // The list's position or the layout may have moved: the next timed change is another one now.
         if (IsCounting()) {
             PrepareNext();

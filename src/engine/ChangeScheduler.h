@@ -182,6 +182,7 @@ private:
     };
     // How many backgrounds one change takes: one, or one for each screen.
     int SetSize() const;
+    static std::vector<WString> PathsOf(const Set& set);
     // Applies the set through the applier with these boxes. Once the desktop
     // has it, it is what is shown; moved (when not -1) is told to onShown
     // and, with tell, the first screen's background to the views.

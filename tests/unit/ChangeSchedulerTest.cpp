@@ -517,9 +517,10 @@ TEST_F(ChangeSchedulerTest, EachScreenTakesItsOwnPictureAndEveryChangeStepsTheWh
 }
 
 // The next timed change is prepared while the countdown runs, so that at zero
-// it is only handed over; a change the user asks for meanwhile has the one
-// after it prepared instead, a new position is not shown from what was
-// prepared for the old one, and Stop and Pause let go of what was prepared.
+// (or at a Next that asks for the same) it is only handed over; after a change
+// the user asks for the one after it is prepared, a new position is not shown
+// from what was prepared for the old one, and Stop and Pause let go of what
+// was prepared.
 TEST_F(ChangeSchedulerTest, TheNextChangeIsPreparedAheadAndLetGoOnStop) {
     rig_.desktop.SetPreparing(true);
     Make(0, 0, 4);
@@ -537,7 +538,7 @@ TEST_F(ChangeSchedulerTest, TheNextChangeIsPreparedAheadAndLetGoOnStop) {
     EXPECT_EQ(prepared(2), Image(2));
     ASSERT_TRUE(Next());
     EXPECT_EQ(Applied(), Image(2));
-    EXPECT_FALSE(rig_.desktop.Changes().back().prepared) << "a change asked for is made as it comes";
+    EXPECT_TRUE(rig_.desktop.Changes().back().prepared) << "Next takes what the countdown would have";
     EXPECT_EQ(prepared(3), Image(3));
 
     ASSERT_TRUE(Position(position::Fill));
