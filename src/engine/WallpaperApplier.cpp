@@ -107,6 +107,8 @@ bool WallpaperApplier::Apply(const std::vector<WString>& paths, WallpaperPositio
             whenSet();
         }
     }
+    // The change's pictures are gone now; the pages they took need not stay.
+    system_.GiveBackFreeMemory();
     switch (outcome) {
     case SetOutcome::Set:
         return true;

@@ -32,6 +32,9 @@ public:
     // Lowers the calling thread to the machine's idle processor and disk
     // priority: its work is done only when nothing else wants the machine.
     virtual void IdleThisThread() {}
+    // Hands the allocator's free pages back to the system: a change's
+    // buffers are screens of pixels, which the program need not keep.
+    virtual void GiveBackFreeMemory() {}
 };
 
 } // namespace zarvo

@@ -34,6 +34,10 @@ void Win32SystemInfo::IdleThisThread() {
     SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN);
 }
 
+void Win32SystemInfo::GiveBackFreeMemory() {
+    HeapCompact(GetProcessHeap(), 0);
+}
+
 bool Win32SystemInfo::IsAdministrator() {
     SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
     PSID administrators = nullptr;

@@ -18,6 +18,7 @@ public:
     std::filesystem::path ProgramStateFolder() override { return LocalDataFolder(); }
     // Background mode: idle processor, disk and memory priority.
     void IdleThisThread() override;
+    void GiveBackFreeMemory() override;
     // %LOCALAPPDATA%\Zarvo Desktop with a trailing backslash, or empty when it
     // is not there and not to be created (or cannot be).
     static std::wstring DataFolder(bool create);

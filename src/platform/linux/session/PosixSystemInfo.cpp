@@ -3,6 +3,7 @@
 #include "platform/PlatformFactory.h"
 #include "platform/linux/session/StateFolder.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <system_error>
@@ -29,6 +30,10 @@ void PosixSystemInfo::IdleThisThread() {
     constexpr int kClassIdle = 3;
     constexpr int kClassShift = 13;
     ::syscall(SYS_ioprio_set, kWhoProcess, static_cast<int>(thread), kClassIdle << kClassShift);
+}
+
+void PosixSystemInfo::GiveBackFreeMemory() {
+    ::malloc_trim(0);
 }
 
 std::filesystem::path PosixSystemInfo::ProgramStateFolder() {

@@ -13,6 +13,7 @@ public:
     std::filesystem::path ProgramStateFolder() override;
     // The lowest processor priority and the idle disk class.
     void IdleThisThread() override;
+    void GiveBackFreeMemory() override;
 };
 
 } // namespace zarvo
