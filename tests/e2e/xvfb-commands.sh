@@ -171,6 +171,8 @@ shows() {
 }
 run 0 --start
 wait_for 20 shows a-red.bmp || fail "--start did not put up the first picture: $(cat "$work/out")"
+# The picture is up just before the scan hands over to the countdown.
+wait_for 20 status_is running || fail "--start does not show in --status: $(cat "$work/out")"
 run 0 --next
 shows b-blue.bmp || fail "--next did not go to the next picture: $(cat "$work/out")"
 timeout 60 "$program" --next >"$work/next.out" 2>"$work/next.err" &
