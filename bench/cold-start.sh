@@ -60,9 +60,10 @@ for run in $(seq "$runs"); do
     clear_root
     start=$(now_ms)
     feh --no-fehbg --bg-fill "${feh_args[@]}" 2>/dev/null &
+    feh=$!
     seen=$("$watch" 120000 "960,540!=$black" | cut -d' ' -f1)
     feh_times+=("$((seen - start))")
-    wait
+    wait "$feh"
 
     clear_root
     rm -rf "$HOME/.local/state/zarvo-desktop"

@@ -65,13 +65,18 @@ pids+=($!)
 first=$(changed_from "$l" "$r")
 echo "first pictures seen; the countdown runs"
 
+# The first countdown runs from the hand-over, just after the first pictures,
+# and falls due 60 s later; each later one starts once a change is made and
+# counts its 60 s from its first whole second, so it falls due 61 s after it.
 scheduled=()
+due_after=60000
 for run in $(seq "$runs"); do
     read -r l r <<<"$(colors)"
     seen=$(changed_from "$l" "$r")
-    scheduled+=("$((seen - first - 60000))")
+    scheduled+=("$((seen - first - due_after))")
     echo "scheduled change $run: ${scheduled[-1]} ms after the countdown's zero"
     first=$seen
+    due_after=61000
 done
 summary "scheduled change, zero to both monitors" "${scheduled[@]}"
 
