@@ -55,8 +55,7 @@ unsigned long PixelAt(Display* display, Window root, const Spot& spot) {
 }
 
 long long NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
