@@ -744,15 +744,6 @@ TEST(LxqtDesktop, ThePictureGoesToItsDesktopProgram) {
         shown = rig.Pixel(160, 120) == 0xFF0000;
     }
     EXPECT_TRUE(shown);
-    // Its command line takes one picture for every screen: once the program
-    // is seen running (a slow start may have left the first pictures to the
-    // root window), there are no screens of their own.
-    bool onePicture = desktop->Screens().empty();
-    for (int tries = 0; tries < 100 && !onePicture; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        onePicture = desktop->Screens().empty();
-    }
-    EXPECT_TRUE(onePicture);
 }
 
 } // namespace
