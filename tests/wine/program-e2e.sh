@@ -210,6 +210,11 @@ step "/s starts the change" wait-text 1109 Stop 30
 # The command line from another start in the same session: the words after "/".
 step "/s applies the first image" wait-value 'Control Panel\Desktop' Wallpaper "$images" 60
 wallpaper() { wine reg query 'HKCU\Control Panel\Desktop' /v Wallpaper | tr -d '\r' | grep Wallpaper; }
+# The image is up just before the scan hands over to the countdown.
+for _ in $(seq 1 150); do
+    wine "$exe" /status 2>/dev/null | tr -d '\r' | grep -qx "state: running" && break
+    sleep 0.2
+done
 command_line "/status" 0 /status
 if tr -d '\r' <"$work/command.out" | grep -qx "state: running"; then
     echo "ok: /status prints the state"
