@@ -31,12 +31,7 @@ begin_work
 private_session
 export QT_QPA_PLATFORM=xcb
 private_display 7680x2160x24
-Xephyr -displayfd 3 -screen 3840x2160 -screen 3840x2160 +xinerama -nolisten tcp -noreset \
-    3>"$work/nested" 2>"$work/xephyr.log" &
-pids+=($!)
-wait_for 30 test -s "$work/nested" || { echo "$name: Xephyr did not start" >&2; exit 1; }
-DISPLAY=":$(head -n 1 "$work/nested")"
-export DISPLAY
+nested_heads 3840x2160 3840x2160
 window_manager
 
 # Photograph-like pictures of four hues, as heavy to decode as a camera's.

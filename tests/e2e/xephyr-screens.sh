@@ -22,12 +22,7 @@ private_display 1280x720x24
 # Heads at 0,0 (640x480, landscape) and 640,0 (480x640, portrait) of a
 # 1120x640 root. The strip below the first head is on no monitor: what the
 # server answers for it is not what anyone sees, so it is not looked at.
-Xephyr -displayfd 3 -screen 640x480 -screen 480x640 +xinerama -nolisten tcp -noreset \
-    3>"$work/nested" 2>"$work/xephyr.log" &
-pids+=($!)
-wait_for 20 test -s "$work/nested" || { echo "$name: Xephyr did not start" >&2; exit 1; }
-DISPLAY=":$(head -n 1 "$work/nested")"
-export DISPLAY
+nested_heads 640x480 480x640
 # With a window manager and no tray, /s leaves the window iconic, off the root.
 window_manager
 

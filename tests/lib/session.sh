@@ -113,6 +113,20 @@ private_display() { # WIDTHxHEIGHTxDEPTH
     export DISPLAY
 }
 
+# Xephyr on the Xvfb display with one head per size and Xinerama over them
+# (Xvfb alone cannot show several monitors); DISPLAY names it afterwards.
+nested_heads() { # WIDTHxHEIGHT...
+    local heads=() size
+    for size in "$@"; do
+        heads+=(-screen "$size")
+    done
+    Xephyr -displayfd 3 "${heads[@]}" +xinerama -nolisten tcp -noreset 3>"$work/nested" 2>"$work/xephyr.log" &
+    pids+=($!)
+    wait_for 30 test -s "$work/nested" || { echo "$name: Xephyr did not start" >&2; exit 1; }
+    DISPLAY=":$(head -n 1 "$work/nested")"
+    export DISPLAY
+}
+
 # A headless sway on no screen, with the configuration in $work/sway.conf,
 # in a runtime folder (default: the session's), its log in $work/LOG.log; it
 # is stopped at exit with the other processes. Then, once it answers,
